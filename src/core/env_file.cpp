@@ -1,0 +1,134 @@
+#include "core/env_file.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+#include "core/log.h"
+
+namespace qv {
+namespace {
+
+bool isKeyChar(char c, bool first) {
+    const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+    return first ? letter : letter || (c >= '0' && c <= '9') || c == '.' || c == '-';
+}
+
+std::string_view trim(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t\r");
+    if (first == std::string_view::npos) return {};
+    const auto last = text.find_last_not_of(" \t\r");
+    return text.substr(first, last - first + 1);
+}
+
+Result<std::string> parseValue(std::string_view raw, std::size_t lineNumber) {
+    raw = trim(raw);
+    if (!raw.empty() && (raw.front() == '"' || raw.front() == '\'')) {
+        const char quote = raw.front();
+        const auto close = raw.find(quote, 1);
+        if (close == std::string_view::npos) {
+            return Error("line " + std::to_string(lineNumber) + ": unterminated quoted value");
+        }
+        const std::string_view rest = trim(raw.substr(close + 1));
+        if (!rest.empty() && rest.front() != '#') {
+            return Error("line " + std::to_string(lineNumber) + ": unexpected text after quoted value");
+        }
+        std::string value(raw.substr(1, close - 1));
+        if (quote == '"') {
+            std::string unescaped;
+            for (std::size_t i = 0; i < value.size(); ++i) {
+                if (value[i] == '\\' && i + 1 < value.size() && value[i + 1] == 'n') {
+                    unescaped += '\n';
+                    ++i;
+                } else {
+                    unescaped += value[i];
+                }
+            }
+            value = std::move(unescaped);
+        }
+        return value;
+    }
+    const auto comment = raw.find(" #");
+    return std::string(trim(raw.substr(0, comment)));
+}
+
+Status loadFile(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return Error("cannot open " + path.string());
+    std::stringstream content;
+    content << file.rdbuf();
+    auto entries = parseEnvText(content.str());
+    if (!entries) return entries.error();
+    for (const auto& entry : *entries) {
+        ::setenv(entry.key.c_str(), entry.value.c_str(), /*overwrite=*/0);
+    }
+    return {};
+}
+
+}  // namespace
+
+Result<std::vector<EnvEntry>> parseEnvText(std::string_view text) {
+    std::vector<EnvEntry> entries;
+    std::size_t lineNumber = 0;
+    while (!text.empty()) {
+        const auto end = text.find('\n');
+        std::string_view line = trim(text.substr(0, end));
+        text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+        ++lineNumber;
+        if (line.empty() || line.front() == '#') continue;
+        if (line.substr(0, 7) == "export ") line = trim(line.substr(7));
+
+        const auto equals = line.find('=');
+        if (equals == std::string_view::npos) {
+            return Error("line " + std::to_string(lineNumber) + ": expected KEY=VALUE");
+        }
+        const std::string_view key = trim(line.substr(0, equals));
+        bool validKey = !key.empty();
+        for (std::size_t i = 0; validKey && i < key.size(); ++i) validKey = isKeyChar(key[i], i == 0);
+        if (!validKey) return Error("line " + std::to_string(lineNumber) + ": invalid variable name");
+
+        auto value = parseValue(line.substr(equals + 1), lineNumber);
+        if (!value) return value.error();
+        entries.push_back({std::string(key), std::move(*value)});
+    }
+    return entries;
+}
+
+std::filesystem::path appDataFolder() {
+    std::filesystem::path base;
+    if (const char* appData = std::getenv("APPDATA"); appData != nullptr && *appData != '\0') {
+        base = appData;
+    } else if (const char* config = std::getenv("XDG_CONFIG_HOME"); config != nullptr && *config != '\0') {
+        base = config;
+    } else if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
+        base = std::filesystem::path(home) / ".config";
+    }
+    return base / "Velmora" / "QV Desktop";
+}
+
+void loadEnvFile(std::string_view programPath) {
+    const std::filesystem::path appData = appDataFolder();
+    std::error_code error;
+    std::filesystem::create_directories(appData, error);
+    if (error) log::out("⚠️  Failed to create app data directory: mkdir {}: {}", appData.string(), error.message());
+
+    const std::filesystem::path candidates[] = {
+        ".env",
+        appData / ".env",
+        std::filesystem::path(programPath).parent_path() / ".env",
+    };
+    for (const auto& candidate : candidates) {
+        if (loadFile(candidate)) {
+            log::out("✅ .env file loaded from: {}", candidate.string());
+            return;
+        }
+    }
+    log::line("⚠️  No .env file found in standard locations");
+    log::out("   📁 App Data Location: {}", appData.string());
+    log::line("   ℹ️  Create a .env file in the App Data location with your credentials");
+    log::line("   📖 See CONFIGURATION_GUIDE.md for setup instructions");
+    log::line("   Falling back to system environment variables");
+}
+
+}  // namespace qv

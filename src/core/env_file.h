@@ -1,0 +1,30 @@
+// The optional .env configuration file: its grammar and the search that loads the first one found into the
+// process environment, without overriding what the environment already holds.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/error.h"
+
+namespace qv {
+
+struct EnvEntry {
+    std::string key;
+    std::string value;
+};
+
+// One KEY=VALUE per line; blank lines and lines starting with # are skipped; an "export " prefix is allowed; a value
+// may be wrapped in single or double quotes; an unquoted value ends at " #". Any other line fails the whole text.
+Result<std::vector<EnvEntry>> parseEnvText(std::string_view text);
+
+// The per-user folder searched for .env: APPDATA joined with "Velmora" and "QV Desktop". Without APPDATA (Linux),
+// the same sub-path under $XDG_CONFIG_HOME, else under ~/.config.
+std::filesystem::path appDataFolder();
+
+// Loads the first of ".env", <app data>/.env and <program folder>/.env that opens and parses, printing what it did.
+void loadEnvFile(std::string_view programPath);
+
+}  // namespace qv

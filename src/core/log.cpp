@@ -1,0 +1,31 @@
+#include "core/log.h"
+
+#include <cstdio>
+#include <mutex>
+
+namespace qv::log {
+namespace {
+
+std::mutex& outputMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+void writeLine(std::FILE* stream, std::string_view text) {
+    std::lock_guard lock(outputMutex());
+    std::fwrite(text.data(), 1, text.size(), stream);
+    std::fputc('\n', stream);
+    std::fflush(stream);
+}
+
+std::string_view prefix(std::string_view text, std::size_t length) { return text.substr(0, length); }
+
+}  // namespace
+
+void line(std::string_view text) { writeLine(stdout, text); }
+void errorLine(std::string_view text) { writeLine(stderr, text); }
+
+std::string_view shortId(std::string_view uuid) { return prefix(uuid, 8); }
+std::string_view shortDay(std::string_view dayIdentifier) { return prefix(dayIdentifier, 20); }
+
+}  // namespace qv::log

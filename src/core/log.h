@@ -1,0 +1,29 @@
+// Console output of the core: whole lines to standard output (fatal start-up lines to standard error), and the
+// cutting rules that keep identifiers short in them.
+#pragma once
+
+#include <fmt/core.h>
+
+#include <string>
+#include <string_view>
+
+namespace qv::log {
+
+// Writes one whole line atomically with respect to other threads, then flushes.
+void line(std::string_view text);
+void errorLine(std::string_view text);
+
+template <typename... Args>
+void out(fmt::format_string<Args...> format, Args&&... args) {
+    line(fmt::format(format, std::forward<Args>(args)...));
+}
+
+// A UUID (or device identifier) as logged: its first 8 bytes, or all of it when shorter.
+std::string_view shortId(std::string_view uuid);
+// A day identifier as logged: its first 20 bytes, or all of it when shorter.
+std::string_view shortDay(std::string_view dayIdentifier);
+
+// %v of a flag.
+inline std::string_view flag(bool value) { return value ? "true" : "false"; }
+
+}  // namespace qv::log

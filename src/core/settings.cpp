@@ -1,0 +1,35 @@
+#include "core/settings.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+namespace qv::settings {
+
+std::string text(const char* name, std::string_view fallback) {
+    const char* value = std::getenv(name);
+    if (value == nullptr || *value == '\0') return std::string(fallback);
+    return value;
+}
+
+bool enabled(const char* name) {
+    const std::string value = text(name);
+    return value == "1" || value == "true";
+}
+
+double timeScale() {
+    const std::string value = text("QV_TIME_SCALE");
+    if (value.empty()) return 1.0;
+    char* end = nullptr;
+    const double scale = std::strtod(value.c_str(), &end);
+    if (end == value.c_str() || *end != '\0' || !std::isfinite(scale) || scale <= 0) return 1.0;
+    return scale;
+}
+
+std::chrono::milliseconds scaled(std::chrono::milliseconds wait) {
+    const double scale = timeScale();
+    if (scale == 1.0) return wait;
+    return std::chrono::milliseconds(static_cast<long long>(std::llround(static_cast<double>(wait.count()) / scale)));
+}
+
+}  // namespace qv::settings

@@ -1,0 +1,154 @@
+#include "platform/linux/master_key.h"
+
+#include <fcntl.h>
+#include <libsecret/secret.h>
+#include <sodium.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "core/base64.h"
+
+namespace qv::platform::linux_impl {
+namespace {
+
+constexpr auto kSecretStoreWait = std::chrono::seconds(5);
+
+Error systemError(const std::string& what, const std::filesystem::path& file) {
+    return Error(what + " " + file.string() + ": " + std::strerror(errno));
+}
+
+Result<MasterKey> readKeyFile(const std::filesystem::path& file) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return systemError("open", file);
+    MasterKey key{};
+    const ssize_t count = ::read(fd, key.data(), key.size());
+    ::close(fd);
+    if (count != static_cast<ssize_t>(key.size())) return Error("key file " + file.string() + " is damaged");
+    return key;
+}
+
+const SecretSchema* keySchema() {
+    static const SecretSchema schema = {
+        "com.quorvane.desktop.TokenKey",
+        SECRET_SCHEMA_NONE,
+        {{"purpose", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
+        0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+    return &schema;
+}
+
+bool sessionBusAvailable() {
+    const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    return address != nullptr && *address != '\0';
+}
+
+// Runs a secret-store call with a cancellable that fires after a bounded wait, so a locked keyring waiting for a
+// prompt cannot hold the start of the application.
+template <typename Call>
+auto withDeadline(Call call) {
+    GCancellable* cancellable = g_cancellable_new();
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    std::thread watchdog([&] {
+        std::unique_lock lock(mutex);
+        if (!finished.wait_for(lock, kSecretStoreWait, [&] { return done; })) g_cancellable_cancel(cancellable);
+    });
+    auto result = call(cancellable);
+    {
+        std::lock_guard lock(mutex);
+        done = true;
+    }
+    finished.notify_one();
+    watchdog.join();
+    g_object_unref(cancellable);
+    return result;
+}
+
+}  // namespace
+
+Result<MasterKey> loadOrCreateKeyFile(const std::filesystem::path& file) {
+    if (::access(file.c_str(), F_OK) == 0) return readKeyFile(file);
+
+    std::string temporary = file.string() + ".XXXXXX";
+    const int fd = ::mkstemp(temporary.data());  // mode 0600
+    if (fd < 0) return systemError("create", temporary);
+    MasterKey key{};
+    randombytes_buf(key.data(), key.size());
+    const bool written = ::write(fd, key.data(), key.size()) == static_cast<ssize_t>(key.size()) && ::fsync(fd) == 0;
+    ::close(fd);
+    if (!written) {
+        ::unlink(temporary.c_str());
+        return systemError("write", temporary);
+    }
+    // link() never replaces: when another process won the race, its key is the one to use.
+    const bool linked = ::link(temporary.c_str(), file.c_str()) == 0;
+    const int linkErrno = errno;
+    ::unlink(temporary.c_str());
+    if (linked) return key;
+    if (linkErrno == EEXIST) return readKeyFile(file);
+    errno = linkErrno;
+    return systemError("create", file);
+}
+
+std::optional<MasterKey> lookupSecretStoreKey() {
+    if (!sessionBusAvailable()) return std::nullopt;
+    gchar* stored = withDeadline([](GCancellable* cancellable) {
+        GError* error = nullptr;
+        gchar* found = secret_password_lookup_sync(keySchema(), cancellable, &error, "purpose", "token-protection",
+                                                   nullptr);
+        if (error != nullptr) g_error_free(error);
+        return found;
+    });
+    if (stored == nullptr) return std::nullopt;
+    auto bytes = base64::decode(stored);
+    secret_password_free(stored);
+    if (!bytes || bytes->size() != sizeof(MasterKey)) return std::nullopt;
+    MasterKey key{};
+    std::memcpy(key.data(), bytes->data(), key.size());
+    sodium_memzero(bytes->data(), bytes->size());
+    return key;
+}
+
+bool storeSecretStoreKey(const MasterKey& key) {
+    if (!sessionBusAvailable()) return false;
+    std::string encoded = base64::encode(std::string_view(reinterpret_cast<const char*>(key.data()), key.size()));
+    const bool stored = withDeadline([&](GCancellable* cancellable) {
+        GError* error = nullptr;
+        const gboolean ok =
+            secret_password_store_sync(keySchema(), SECRET_COLLECTION_DEFAULT, "Quorvane Desktop token key",
+                                       encoded.c_str(), cancellable, &error, "purpose", "token-protection", nullptr);
+        if (error != nullptr) g_error_free(error);
+        return ok == TRUE;
+    });
+    sodium_memzero(encoded.data(), encoded.size());
+    return stored;
+}
+
+}  // namespace qv::platform::linux_impl
+
+namespace qv::platform {
+
+std::unique_ptr<DataProtector> makeDataProtector(const std::filesystem::path& dataFolder) {
+    if (sodium_init() < 0) std::abort();  // no safe way to protect anything without a working libsodium
+    const std::filesystem::path keyFile = dataFolder / "token.key";
+    return std::make_unique<linux_impl::SodiumDataProtector>([keyFile]() -> Result<linux_impl::MasterKey> {
+        using namespace linux_impl;
+        if (auto key = lookupSecretStoreKey()) return *key;
+        // An existing key file keeps working even when the secret store comes and goes between runs.
+        if (::access(keyFile.c_str(), F_OK) != 0) {
+            MasterKey key{};
+            randombytes_buf(key.data(), key.size());
+            if (storeSecretStoreKey(key)) return key;
+        }
+        return loadOrCreateKeyFile(keyFile);
+    });
+}
+
+}  // namespace qv::platform
