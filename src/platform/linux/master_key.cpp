@@ -36,10 +36,10 @@ Result<MasterKey> readKeyFile(const std::filesystem::path& file) {
 
 const SecretSchema* keySchema() {
     static const SecretSchema schema = {
-        "com.quorvane.desktop.TokenKey",
-        SECRET_SCHEMA_NONE,
-        {{"purpose", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
-        0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+        .name = "com.quorvane.desktop.TokenKey",
+        .flags = SECRET_SCHEMA_NONE,
+        .attributes = {{"purpose", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
+    };
     return &schema;
 }
 
@@ -101,8 +101,8 @@ std::optional<MasterKey> lookupSecretStoreKey() {
     if (!sessionBusAvailable()) return std::nullopt;
     gchar* stored = withDeadline([](GCancellable* cancellable) {
         GError* error = nullptr;
-        gchar* found = secret_password_lookup_sync(keySchema(), cancellable, &error, "purpose", "token-protection",
-                                                   nullptr);
+        gchar* found =
+            secret_password_lookup_sync(keySchema(), cancellable, &error, "purpose", "token-protection", nullptr);
         if (error != nullptr) g_error_free(error);
         return found;
     });
