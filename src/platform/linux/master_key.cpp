@@ -35,11 +35,13 @@ Result<MasterKey> readKeyFile(const std::filesystem::path& file) {
 }
 
 const SecretSchema* keySchema() {
-    static const SecretSchema schema = {
-        .name = "com.quorvane.desktop.TokenKey",
-        .flags = SECRET_SCHEMA_NONE,
-        .attributes = {{"purpose", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
-    };
+    static const SecretSchema schema = [] {
+        SecretSchema described{};  // zeroed: the attribute after the last one ends the list
+        described.name = "com.quorvane.desktop.TokenKey";
+        described.flags = SECRET_SCHEMA_NONE;
+        described.attributes[0] = {"purpose", SECRET_SCHEMA_ATTRIBUTE_STRING};
+        return described;
+    }();
     return &schema;
 }
 
