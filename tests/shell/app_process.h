@@ -34,6 +34,7 @@ public:
     // The exit status, or nothing when it did not end within the limit (or ended by a signal).
     std::optional<int> waitForExit(std::chrono::seconds limit = std::chrono::seconds(30));
     void signal(int number);
+    pid_t pid() const { return pid_; }
 
     std::string standardOutput();
     std::string standardError();
