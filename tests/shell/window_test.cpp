@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
+#include <sstream>
 #include <thread>
 
 #include "shell/app_process.h"
@@ -39,21 +41,29 @@ protected:
                                             home_.path());
     }
 
-    // The lines the probe page reported through LogError.
-    std::vector<std::string> reported() {
+    // The lines the probe page reported through LogError that start with one of `prefixes`.
+    std::vector<std::string> reported(const std::vector<std::string>& prefixes) {
         std::vector<std::string> lines;
         std::istringstream log(readFile(home_.path() / "frontend_error.log"));
-        for (std::string line; std::getline(log, line);) lines.push_back(line);
+        for (std::string line; std::getline(log, line);) {
+            for (const auto& prefix : prefixes) {
+                if (line.rfind(prefix, 0) == 0) {
+                    lines.push_back(line);
+                    break;
+                }
+            }
+        }
         return lines;
     }
 
-    // Waits (bounded) until the probe page has reported `count` lines.
-    std::vector<std::string> waitForReports(std::size_t count) {
+    // Waits (bounded) until the probe page has reported `count` lines with these prefixes.
+    std::vector<std::string> waitForReports(std::size_t count,
+                                            const std::vector<std::string>& prefixes = {"launch ", "event "}) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        auto lines = reported();
+        auto lines = reported(prefixes);
         while (lines.size() < count && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            lines = reported();
+            lines = reported(prefixes);
         }
         return lines;
     }
@@ -100,7 +110,7 @@ TEST_F(WindowTest, OpensWithItsTitleAndSizeAndShowsThePage) {
     EXPECT_TRUE(x_.waitForNoWindow(app->pid(), kTitle));
 }
 
-TEST_F(WindowTest, CloseButtonAsksThePageOncePerPressAndQuitAppCloses) {
+TEST_F(WindowTest, CloseButtonAsksThePageOncePerPressTrayMethodsAndQuitAppCloses) {
     AppProcess windowManager("/usr/bin/openbox", {{"DBUS_SESSION_BUS_ADDRESS", ""}}, home_.path());
     ASSERT_TRUE(x_.waitForWindowManager());
     auto app = launch(QV_DESKTOP_BINARY_PROBE);
@@ -118,14 +128,35 @@ TEST_F(WindowTest, CloseButtonAsksThePageOncePerPressAndQuitAppCloses) {
         ASSERT_EQ(waitForReports(1 + press).size(), 1 + press);
     }
     EXPECT_EQ(events.events(), (std::vector<json>(2, json{{"name", "close:confirmation"}, {"args", {nullptr}}})));
-    EXPECT_EQ(reported(),
+    EXPECT_EQ(reported({"launch ", "event "}),
               (std::vector<std::string>{"launch 1: Hello probe, It's show time!", "event close:confirmation [null]",
                                         "event close:confirmation [null]"}));
     EXPECT_EQ(x_.findWindow(app->pid(), kTitle), window) << "the window must stay open";
 
+    const BridgeClient client(*port, kToken);
+    client.call("MinimizeToTray", json::array());
+    EXPECT_TRUE(x_.waitForIconified(*window, true));
+    client.call("RestoreFromTray", json::array());
+    EXPECT_TRUE(x_.waitForIconified(*window, false));
+
     quit(*app, *port);
     EXPECT_TRUE(x_.waitForNoWindow(app->pid(), kTitle));
     EXPECT_EQ(events.events().size(), 2u) << "quitting asks nothing";
+}
+
+TEST_F(WindowTest, ThePageMayUseTheCameraAndTheLocation) {
+    auto app = launch(QV_DESKTOP_BINARY_PROBE);
+    const auto port = app->waitForBridge();
+    ASSERT_TRUE(port) << app->standardError();
+    const auto camera = waitForReports(1, {"camera: "});
+    ASSERT_EQ(camera.size(), 1u);
+    // Without a camera the request fails for the lack of a device; never for a missing media API or permission.
+    const std::set<std::string> granted{"camera: granted", "camera: NotFoundError", "camera: OverconstrainedError"};
+    EXPECT_EQ(granted.count(camera.front()), 1u) << camera.front();
+    const auto location = waitForReports(1, {"location: "});
+    ASSERT_EQ(location.size(), 1u);
+    EXPECT_NE(location.front(), "location: denied");
+    quit(*app, *port);
 }
 
 TEST_F(WindowTest, LocalStorageOfThePageSurvivesARestart) {

@@ -4,6 +4,7 @@
 #include <X11/Xutil.h>
 
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 namespace qv::test {
@@ -45,35 +46,33 @@ XSession::~XSession() {
     if (display_ != nullptr) XCloseDisplay(display_);
 }
 
-std::optional<std::string> XSession::textProperty(Window window, const char* name) {
-    Atom type = 0;
+std::optional<std::string> XSession::property(Window window, const char* name, Atom type, long length) {
+    Atom actualType = 0;
     int format = 0;
     unsigned long items = 0;
     unsigned long after = 0;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(display_, window, XInternAtom(display_, name, False), 0, 4096, False, AnyPropertyType, &type,
+    if (XGetWindowProperty(display_, window, XInternAtom(display_, name, False), 0, length, False, type, &actualType,
                            &format, &items, &after, &data) != Success ||
         data == nullptr) {
         return std::nullopt;
     }
-    std::string text(reinterpret_cast<char*>(data), items);
+    // 32-bit items arrive as longs.
+    const std::size_t itemSize = format == 32 ? sizeof(long) : static_cast<std::size_t>(format / 8);
+    std::string bytes(reinterpret_cast<char*>(data), items * itemSize);
     XFree(data);
-    return text;
+    return bytes;
+}
+
+std::optional<std::string> XSession::textProperty(Window window, const char* name) {
+    return property(window, name, AnyPropertyType, 4096);
 }
 
 std::optional<long> XSession::cardinalProperty(Window window, const char* name) {
-    Atom type = 0;
-    int format = 0;
-    unsigned long items = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(display_, window, XInternAtom(display_, name, False), 0, 1, False, XA_CARDINAL, &type,
-                           &format, &items, &after, &data) != Success ||
-        data == nullptr) {
-        return std::nullopt;
-    }
-    const long value = items == 1 ? *reinterpret_cast<long*>(data) : -1;
-    XFree(data);
+    const auto bytes = property(window, name, XA_CARDINAL, 1);
+    if (!bytes || bytes->size() != sizeof(long)) return std::nullopt;
+    long value = 0;
+    std::memcpy(&value, bytes->data(), sizeof value);
     return value;
 }
 
@@ -132,6 +131,17 @@ std::vector<std::uint32_t> XSession::capture(Window window) {
     return pixels;
 }
 
+bool XSession::waitForIconified(Window window, bool iconified) {
+    const long wanted = iconified ? IconicState : NormalState;
+    return waitUntil([&] {
+        const auto state = property(window, "WM_STATE", XInternAtom(display_, "WM_STATE", False), 1);
+        if (!state || state->size() < sizeof(long)) return false;
+        long value = 0;
+        std::memcpy(&value, state->data(), sizeof value);
+        return value == wanted;
+    });
+}
+
 void XSession::requestClose(Window window) {
     XEvent event{};
     event.xclient.type = ClientMessage;
@@ -146,17 +156,8 @@ void XSession::requestClose(Window window) {
 
 bool XSession::waitForWindowManager() {
     return waitUntil([&] {
-        Atom type = 0;
-        int format = 0;
-        unsigned long items = 0;
-        unsigned long after = 0;
-        unsigned char* data = nullptr;
-        const bool found = XGetWindowProperty(display_, DefaultRootWindow(display_),
-                                              XInternAtom(display_, "_NET_SUPPORTING_WM_CHECK", False), 0, 1, False,
-                                              XA_WINDOW, &type, &format, &items, &after, &data) == Success &&
-                           items == 1;
-        if (data != nullptr) XFree(data);
-        return found;
+        const auto check = property(DefaultRootWindow(display_), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW, 1);
+        return check && !check->empty();
     });
 }
 

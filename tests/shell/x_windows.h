@@ -33,12 +33,16 @@ public:
     // The window's pixels as 0xRRGGBB.
     std::vector<std::uint32_t> capture(Window window);
 
+    // True once the window manager shows the window iconified (or, with false, normal again); bounded wait.
+    bool waitForIconified(Window window, bool iconified);
+
     // Asks the window manager to close the window, as its close button does.
     void requestClose(Window window);
     // Waits (bounded) until a window manager runs on the display.
     bool waitForWindowManager();
 
 private:
+    std::optional<std::string> property(Window window, const char* name, Atom type, long length);
     std::optional<std::string> textProperty(Window window, const char* name);
     std::optional<long> cardinalProperty(Window window, const char* name);
     Display* display_;
