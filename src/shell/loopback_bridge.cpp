@@ -109,8 +109,9 @@ bool sameToken(std::string_view given, std::string_view expected) {
 
 class LoopbackBridge::Server {
 public:
-    Server(std::shared_ptr<const bridge::MethodTable> methods, EventHub& events, EmbeddedFiles page, std::string token)
-        : methods_(std::move(methods)), events_(events), page_(page), token_(std::move(token)) {
+    Server(std::shared_ptr<const bridge::MethodTable> methods, EventHub& events, EmbeddedFiles page, std::string token,
+           std::chrono::milliseconds stopGrace)
+        : methods_(std::move(methods)), events_(events), page_(page), token_(std::move(token)), stopGrace_(stopGrace) {
         http_.new_task_queue = [] { return new httplib::ThreadPool(kHandlerThreads); };
         http_.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
             return checkSender(request, response) ? httplib::Server::HandlerResponse::Unhandled
@@ -142,13 +143,14 @@ public:
     void serve() { http_.listen_after_bind(); }
 
     void stop() {
-        {
-            std::lock_guard lock(streamsMutex_);
-            stopping_ = true;
-            for (const auto& stream : streams_) stream->close();
-            // A call still running when the process ends is not waited for.
-            for (const auto& call : pending_) call->abandon();
-        }
+        std::unique_lock lock(mutex_);
+        stopping_ = true;
+        for (const auto& stream : streams_) stream->close();
+        // Calls about to finish (QuitApp among them) still get their answer; a call still running after a short
+        // grace is not waited for.
+        callsDone_.wait_for(lock, stopGrace_, [&] { return pending_.empty(); });
+        for (const auto& call : pending_) call->abandon();
+        lock.unlock();
         http_.stop();
     }
 
@@ -186,15 +188,16 @@ private:
 
         auto pending = std::make_shared<PendingCall>();
         {
-            std::lock_guard lock(streamsMutex_);
+            std::lock_guard lock(mutex_);
             if (stopping_) return answerError(response, 503, "the bridge is stopping");
             pending_.insert(pending);
         }
         runCall(methods_, method, arguments, [pending](bridge::CallOutcome done) { pending->finish(std::move(done)); });
         auto outcome = pending->wait();
         {
-            std::lock_guard lock(streamsMutex_);
+            std::lock_guard lock(mutex_);
             pending_.erase(pending);
+            callsDone_.notify_all();
         }
         if (!outcome) return answerError(response, 503, "the bridge is stopping");
         const auto& done = *outcome;
@@ -212,7 +215,7 @@ private:
         if (!authorized(request)) return answerError(response, 401, "unauthorized");
         auto stream = std::make_shared<EventStream>();
         {
-            std::lock_guard lock(streamsMutex_);
+            std::lock_guard lock(mutex_);
             if (stopping_) return answerError(response, 503, "the bridge is stopping");
             streams_.insert(stream);
         }
@@ -238,7 +241,7 @@ private:
             },
             [this, stream, subscription](bool) {
                 events_.unsubscribe(subscription);
-                std::lock_guard lock(streamsMutex_);
+                std::lock_guard lock(mutex_);
                 streams_.erase(stream);
             });
     }
@@ -265,18 +268,20 @@ private:
     EventHub& events_;
     EmbeddedFiles page_;
     std::string token_;
+    std::chrono::milliseconds stopGrace_;
     std::string host_;
     std::string origin_;
     httplib::Server http_;
-    std::mutex streamsMutex_;
+    std::mutex mutex_;
     bool stopping_ = false;
     std::set<std::shared_ptr<EventStream>> streams_;
     std::set<std::shared_ptr<PendingCall>> pending_;
+    std::condition_variable callsDone_;
 };
 
 LoopbackBridge::LoopbackBridge(std::shared_ptr<const bridge::MethodTable> methods, EventHub& events, EmbeddedFiles page,
-                               std::string token)
-    : server_(std::make_unique<Server>(std::move(methods), events, page, std::move(token))) {}
+                               std::string token, std::chrono::milliseconds stopGrace)
+    : server_(std::make_unique<Server>(std::move(methods), events, page, std::move(token), stopGrace)) {}
 
 LoopbackBridge::~LoopbackBridge() { stop(); }
 

@@ -2,6 +2,7 @@
 // HTTP on 127.0.0.1, behind a token and a Host/Origin check, with the core's events as a server-sent event stream.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -27,8 +28,9 @@ bool sameToken(std::string_view given, std::string_view expected);
 
 class LoopbackBridge {
 public:
+    // When it stops, calls still running get `stopGrace` to finish and be answered.
     LoopbackBridge(std::shared_ptr<const bridge::MethodTable> methods, EventHub& events, EmbeddedFiles page,
-                   std::string token);
+                   std::string token, std::chrono::milliseconds stopGrace = std::chrono::seconds(2));
     ~LoopbackBridge();
     LoopbackBridge(const LoopbackBridge&) = delete;
     LoopbackBridge& operator=(const LoopbackBridge&) = delete;

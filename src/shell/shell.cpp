@@ -88,11 +88,12 @@ Result<std::unique_ptr<LoopbackBridge>> startLoopbackBridge(const ShellOptions& 
 
 Status runHeadless(const ShellOptions& options, EventHub& events, Session& session) {
     // Lives for the process: a late quit request or signal may still reach it.
-    auto* headless = new Headless;
+    static auto* headless = new Headless;
     session.attach(*headless);
+    // Before the ready line, so that whoever reads it may already send a signal.
+    endOnSignal(*headless);
     auto bridge = startLoopbackBridge(options, events);
     if (!bridge) return bridge.error();
-    endOnSignal(*headless);
     startStartup(options, session);
     headless->waitForEnd();
     return {};
@@ -103,7 +104,7 @@ Status runWindow(const ShellOptions& options, EventHub& events, Session& session
         WebViewWindow::open(options.window, options.page, options.methods, events, session, options.dataFolder);
     if (!opened) return opened.error();
     // Lives for the process: call workers may still ask it for window actions after the loop has ended.
-    auto* window = opened->release();
+    static auto* window = opened->release();
     session.attach(*window);
     auto bridge = startLoopbackBridge(options, events);
     if (!bridge) return bridge.error();
@@ -116,8 +117,8 @@ Status runWindow(const ShellOptions& options, EventHub& events, Session& session
 
 Status run(const ShellOptions& options) {
     // These outlive the run: startup and call workers may still use them while the process ends.
-    auto* events = new EventHub;
-    auto* session = new Session(*events, options.beforeClose);
+    static auto* events = new EventHub;
+    static auto* session = new Session(*events, options.beforeClose);
     if (settings::enabled("QV_HEADLESS")) return runHeadless(options, *events, *session);
     return runWindow(options, *events, *session);
 }

@@ -5,6 +5,8 @@
 #include <signal.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
+#include <array>
 #include <deque>
 #include <functional>
 
@@ -38,10 +40,14 @@ bool isOwnPage(const char* uri) {
     return text.rfind(prefix, 0) == 0;
 }
 
-// Links the page opens in new windows go to the system's browser; only web and mail addresses are handed on.
+// Only these go to the system's handlers: web and mail addresses, and the settings pages the page links to.
+constexpr std::array<std::string_view, 4> kExternalSchemes{"https:", "http:", "mailto:", "ms-settings:"};
+
 void openExternally(const std::string& uri) {
-    if (uri.rfind("https://", 0) != 0 && uri.rfind("http://", 0) != 0 && uri.rfind("mailto:", 0) != 0) {
-        log::out("⚠️ Refused to open URL with scheme other than http, https or mailto: {}", uri);
+    const bool allowed = std::any_of(kExternalSchemes.begin(), kExternalSchemes.end(),
+                                     [&](std::string_view scheme) { return uri.rfind(scheme, 0) == 0; });
+    if (!allowed) {
+        log::out("⚠️ Refused to open URL of another scheme than http, https, mailto or ms-settings: {}", uri);
         return;
     }
     GError* error = nullptr;

@@ -185,7 +185,7 @@ TEST_F(HeadlessApp, LogErrorAppendsOneLinePerCallToTheLogInTheWorkingDirectory) 
     struct stat info {};
     ASSERT_EQ(::stat(log.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0644u);
-    EXPECT_NE(process_->standardOutput().find("[FRONTEND ERROR] second failure\n"), std::string::npos);
+    EXPECT_TRUE(process_->waitForOutput("[FRONTEND ERROR] second failure\n"));
 }
 
 TEST_F(HeadlessApp, TerminationSignalsEndTheProgram) {

@@ -62,7 +62,7 @@ protected:
         methods->add("Echo", [](const bridge::Json& args) -> Result<bridge::Json> { return args; });
         methods->add("Slow", [rendezvous = rendezvous_](const bridge::Json&) { return rendezvous->arrive(); });
         methods_ = methods;
-        bridge_ = std::make_unique<LoopbackBridge>(methods_, events_, kPage, kToken);
+        bridge_ = std::make_unique<LoopbackBridge>(methods_, events_, kPage, kToken, std::chrono::milliseconds(0));
         testing::internal::CaptureStdout();
         auto port = bridge_->start({"127.0.0.1", 0});
         const auto output = testing::internal::GetCapturedStdout();
@@ -132,7 +132,7 @@ TEST_F(LoopbackBridgeTest, StoppingEndsOpenStreamsAndWaitingCalls) {
     test::BridgeAnswer waiting;
     std::thread caller([&] { waiting = client_->call("Slow", json::array()); });
     ASSERT_TRUE(rendezvous_->waitForArrivals(1));
-    // The lone slow call cannot finish; stopping must not wait for it.
+    // The lone slow call cannot finish; stopping must not wait for it beyond the grace (none here).
     bridge_->stop();
     caller.join();
     EXPECT_EQ(waiting.status, 503);
