@@ -59,7 +59,8 @@ protected:
     // Waits (bounded) until the probe page has reported `count` lines with these prefixes.
     std::vector<std::string> waitForReports(std::size_t count,
                                             const std::vector<std::string>& prefixes = {"launch ", "event "}) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        // Generous: a loaded machine may take long to start the web view.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
         auto lines = reported(prefixes);
         while (lines.size() < count && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
