@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -62,16 +63,19 @@ protected:
 
     void TearDown() override {
         const std::string printed = printed_ + ::testing::internal::GetCapturedStdout();
+        // The test's failure messages went to the captured output too.
+        if (HasFailure()) std::cerr << printed;
         for (const char* secret : {kInternalToken, kWidgetKey, kAccessToken, kRefreshToken, kPassword}) {
             EXPECT_THAT(printed, ::testing::Not(::testing::HasSubstr(secret))) << "a secret was printed";
         }
     }
 
-    // Everything printed since the test began.
+    // What was printed since the previous call (or since the test began).
     std::string output() {
-        printed_ += ::testing::internal::GetCapturedStdout();
+        const std::string recent = ::testing::internal::GetCapturedStdout();
+        printed_ += recent;
         ::testing::internal::CaptureStdout();
-        return printed_;
+        return recent;
     }
 
     // Built on first use, so that a test may change the time-out divisor or the links first.
