@@ -18,6 +18,8 @@ constexpr const char* kBranch = "b4a9c000-0000-4000-8000-000000000002";
 
 class DeviceRegistryTest : public GatewayTest {
 protected:
+    DeviceRegistryTest() { withStore_ = true; }
+
     gateway::DeviceRegistry& devices() { return *gateway().devices; }
 
     std::map<std::string, std::string> description() {

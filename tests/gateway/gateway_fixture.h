@@ -56,9 +56,11 @@ class GatewayTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ::testing::internal::CaptureStdout();
+        if (!withStore_) return;
         auto opened = store::InitDB(platform::makeDataProtector(home_.dataFolder()));
         ASSERT_TRUE(opened) << opened.error().message();
         db_ = *opened;
+        output();  // the store's own start-up lines
     }
 
     void TearDown() override {
@@ -125,6 +127,8 @@ protected:
     ScopedEnv internalToken_{"EMPLOYEE_API_TOKEN", kInternalToken};
     ScopedEnv widgetKey_{"ALSO_WORKING_API_SECRET_KEY", kWidgetKey};
     TempHome home_;
+    // Opening a store costs time; only the tests of calls that use one ask for it.
+    bool withStore_ = false;
     std::shared_ptr<store::Database> db_;
     FakeService api_;
     FakeService auth_;
