@@ -1,17 +1,6 @@
 #include "gateway/gateway.h"
 
-#include "gateway/origins.h"
-
 namespace qv::gateway {
-
-GatewayConfig GatewayConfig::fromSettings() {
-    return GatewayConfig{
-        .apiOrigin = http::apiOrigin(),
-        .authOrigin = http::authOrigin(),
-        .geoUrl = http::geoUrl(),
-        .timing = Timing::real(),
-    };
-}
 
 Gateway makeGateway(GatewayConfig config, GatewayLinks links) {
     auto servers = std::make_shared<ServerAddresses>(config.apiOrigin, config.authOrigin);

@@ -11,19 +11,18 @@
 #include "gateway/general_requests.h"
 #include "gateway/liveness_proxy.h"
 #include "gateway/location_service.h"
+#include "gateway/origins.h"
 #include "gateway/request_conventions.h"
 #include "gateway/workforce_queries.h"
 
 namespace qv::gateway {
 
+// By default: origins from QV_API_ORIGIN, QV_AUTH_ORIGIN and QV_GEO_URL (else the built-in ones) and the real waits.
 struct GatewayConfig {
-    std::string apiOrigin;
-    std::string authOrigin;
-    std::string geoUrl;
-    Timing timing;
-
-    // Origins from QV_API_ORIGIN, QV_AUTH_ORIGIN and QV_GEO_URL (else the built-in ones) and the real waits.
-    static GatewayConfig fromSettings();
+    std::string apiOrigin = http::apiOrigin();
+    std::string authOrigin = http::authOrigin();
+    std::string geoUrl = http::geoUrl();
+    Timing timing = Timing::real();
 };
 
 struct GatewayLinks {

@@ -18,10 +18,10 @@ const std::pair<const char*, std::string Location::*> kFields[] = {
 
 }  // namespace
 
-nlohmann::json toJson(const Location& location) {
+nlohmann::ordered_json toJson(const Location& location) {
     nlohmann::json record = nlohmann::json::object();
     for (const auto& [key, field] : kFields) record[key] = location.*field;
-    return record;
+    return nlohmann::ordered_json(record);
 }
 
 Result<Location> decodeLocation(std::string_view text) {

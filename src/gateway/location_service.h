@@ -16,8 +16,8 @@ struct Location {
     std::string Location;  // "latitude,longitude"
 };
 
-// The record under the service's own keys: ip, city, region, country, loc.
-nlohmann::json toJson(const Location& location);
+// The record under the service's own keys (ip, city, region, country, loc), in sorted order.
+nlohmann::ordered_json toJson(const Location& location);
 
 class LocationService {
 public:

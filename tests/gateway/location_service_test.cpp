@@ -22,11 +22,11 @@ TEST_F(LocationServiceTest, AsksTheServiceForJsonWithNothingOfItsOwn) {
     auto found = location().GetCurrentLocation();
 
     ASSERT_TRUE(found) << found.error().message();
-    EXPECT_EQ(toJson(*found), json({{"ip", "203.0.113.7"},
-                                    {"city", "Lagos"},
-                                    {"region", "Lagos"},
-                                    {"country", "NG"},
-                                    {"loc", "6.4541,3.3947"}}));
+    EXPECT_EQ(json(toJson(*found)), json({{"ip", "203.0.113.7"},
+                                          {"city", "Lagos"},
+                                          {"region", "Lagos"},
+                                          {"country", "NG"},
+                                          {"loc", "6.4541,3.3947"}}));
     const auto sent = geo_.onlyRequest();
     EXPECT_EQ(sent.method, "GET");
     EXPECT_THAT(sent.headerNames(), ElementsAre("host", "user-agent"));
@@ -36,7 +36,7 @@ TEST_F(LocationServiceTest, ReadsTheAnswerWhateverItsStatus) {
     geo_.on("GET", "/json", Answer{.status = 429, .body = R"({"error":"rate limited"})"});
     auto found = location().GetCurrentLocation();
     ASSERT_TRUE(found) << found.error().message();
-    EXPECT_EQ(toJson(*found), json({{"ip", ""}, {"city", ""}, {"region", ""}, {"country", ""}, {"loc", ""}}));
+    EXPECT_EQ(json(toJson(*found)), json({{"ip", ""}, {"city", ""}, {"region", ""}, {"country", ""}, {"loc", ""}}));
 }
 
 TEST(DecodeLocation, ReadsTheFirstValueOnly) {
