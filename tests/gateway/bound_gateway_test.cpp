@@ -13,10 +13,6 @@ namespace {
 using nlohmann::json;
 
 constexpr const char* kBridgeToken = "bridge-token-for-tests";
-constexpr const char* kCompany = "c0ffee00-0000-4000-8000-000000000001";
-constexpr const char* kBranch = "b4a9c000-0000-4000-8000-000000000002";
-constexpr const char* kEmployee = "e3100000-0000-4000-8000-000000000003";
-constexpr const char* kCode = "00-1A-2B-3C-4D-5E";
 
 class BoundGatewayTest : public GatewayTest {
 protected:

@@ -11,10 +11,7 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
-constexpr const char* kCode = "00-1A-2B-3C-4D-5E";
 constexpr const char* kCheckQuery = "device_code=00-1A-2B-3C-4D-5E";
-constexpr const char* kCompany = "c0ffee00-0000-4000-8000-000000000001";
-constexpr const char* kBranch = "b4a9c000-0000-4000-8000-000000000002";
 
 class DeviceRegistryTest : public GatewayTest {
 protected:

@@ -27,6 +27,11 @@ inline constexpr const char* kWidgetKey = "8d0c2f4e-5b7a-4c1e-9f3d-2a6b8e1c4d7f"
 inline constexpr const char* kAccessToken = "access.token.value";
 inline constexpr const char* kRefreshToken = "refresh.token.value";
 inline constexpr const char* kPassword = "pa55word!";
+inline constexpr const char* kCompany = "c0ffee00-0000-4000-8000-000000000001";
+inline constexpr const char* kBranch = "b4a9c000-0000-4000-8000-000000000002";
+inline constexpr const char* kEmployee = "e3100000-0000-4000-8000-000000000003";
+inline constexpr const char* kDevice = "d3700000-0000-4000-8000-000000000004";
+inline constexpr const char* kCode = "00-1A-2B-3C-4D-5E";
 
 class FakeInterfaces : public platform::NetworkInterfaces {
 public:

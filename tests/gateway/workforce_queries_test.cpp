@@ -11,11 +11,6 @@ using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
-constexpr const char* kCompany = "c0ffee00-0000-4000-8000-000000000001";
-constexpr const char* kBranch = "b4a9c000-0000-4000-8000-000000000002";
-constexpr const char* kEmployee = "e3100000-0000-4000-8000-000000000003";
-constexpr const char* kDevice = "d3700000-0000-4000-8000-000000000004";
-
 // One member of the family as a test drives it.
 struct Member {
     std::string name;
