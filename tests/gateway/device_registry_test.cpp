@@ -150,8 +150,6 @@ TEST_F(DeviceRegistryTest, RegistryFailuresUseTheirOwnTexts) {
     EXPECT_THAT(answer.error().message(), StartsWith("error parsing response: parse error at line 1"));
     EXPECT_EQ(answer.error().cause(), nullptr) << "these texts embed the failure rather than wrap it";
 
-    api_.on("GET", "/at-dev/api/v5/device", Answer{.body = "{}", .bodyDelay = 10s});
-    api_.on("POST", "/at-dev/api/v5/device", Answer{.body = "{}", .bodyDelay = 10s});
     gateway().general->SetAPIBaseURL("http://127.0.0.1:1");
     answer = devices().CheckDeviceRegistration(kCode, kAccessToken);
     ASSERT_FALSE(answer);

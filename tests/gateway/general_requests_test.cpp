@@ -169,6 +169,7 @@ TEST_F(GeneralRequestsTest, CustomRequestGivesEachAnswerHeaderUnderTwoNamesWithI
 }
 
 TEST_F(GeneralRequestsTest, CustomRequestFailures) {
+    timeoutDivisor_ = 40;  // 20 s → 500 ms: time enough for the head of the slow body to arrive first
     api_.on("GET", "/slow", Answer{.delay = 10s});
     api_.on("GET", "/slow-body", Answer{.body = "{}", .bodyDelay = 10s});
     struct Case {

@@ -145,8 +145,8 @@ TEST_F(WorkforceQueriesTest, AMemberThatGetsNoAnswerInTimeFailsWithItsSendText) 
 }
 
 TEST_F(WorkforceQueriesTest, TheEmployeeListWaitsTwentySecondsWhereOthersWaitTen) {
-    timeoutDivisor_ = 40;  // 20 s → 500 ms, 15 s → 375 ms, 10 s → 250 ms
-    const auto fifteenSeconds = 375ms;
+    timeoutDivisor_ = 20;  // 20 s → 1000 ms, 15 s → 750 ms, 10 s → 500 ms
+    const auto fifteenSeconds = 750ms;
     api_.on("GET", std::string("/dev-hr/api/public/employee/") + kCompany + "/" + kBranch + "/",
             Answer{.body = "{}", .delay = fifteenSeconds});
     api_.on("GET", "/dev-hr/api/public/branch/Ab12Cd/", Answer{.body = "{}", .delay = fifteenSeconds});
