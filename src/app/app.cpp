@@ -26,7 +26,34 @@ int openFrontendErrorLog() {
 
 }  // namespace
 
-App::App(AppServices services) : services_(std::move(services)) {}
+App::App(AppServices services) : services_(std::move(services)) {
+    if (!services_.interfaces) services_.interfaces = platform::makeNetworkInterfaces();
+    if (!services_.machine) services_.machine = platform::makeMachineInfo();
+    gateway_ = gateway::makeGateway(services_.gateway, gatewayLinks());
+}
+
+// The gateway reads and fills the session through these; App outlives it, so `this` stays valid.
+gateway::GatewayLinks App::gatewayLinks() {
+    return gateway::GatewayLinks{
+        .db = services_.db,
+        .interfaces = services_.interfaces,
+        .machine = services_.machine,
+        .session = {
+            .companyUUID = [this] { return companyUUID(); },
+            .branchUUID = [this] { return branchUUID(); },
+            .setBranchUUID =
+                [this](const std::string& branch) {
+                    std::lock_guard lock(mutex_);
+                    branchUUID_ = branch;
+                },
+        },
+        .setProfileUUIDs = [this](const std::string& company, const std::string& branch,
+                                  const std::string& employee) { SetProfileUUIDs(company, branch, employee); },
+        // The activity monitor and the screenshot record client take these once they exist.
+        .deviceSettingsChanged = {},
+        .screenshotBaseChanged = {},
+    };
+}
 
 std::shared_ptr<App> NewApp(std::shared_ptr<store::Database> db) {
     AppServices services;
