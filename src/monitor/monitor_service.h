@@ -2,13 +2,12 @@
 // loop that turns each interval into screenshots and one activity row.
 #pragma once
 
-#include <nlohmann/json.hpp>
-
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <stop_token>
 #include <string>
 #include <string_view>
@@ -34,11 +33,11 @@ inline constexpr std::string_view kUnavailableTitle = "[Dev Mode - Window Title 
 bool isWorkingStatus(std::string_view status);
 
 struct MonitorDependencies {
-    std::shared_ptr<store::Database> db;
-    std::shared_ptr<platform::ScreenSource> screens;
-    std::shared_ptr<platform::IdleTimeSource> idle;
-    std::shared_ptr<platform::ForegroundWindow> foreground;
-    std::shared_ptr<platform::InputHook> inputHook;
+    std::shared_ptr<store::Database> db{};
+    std::shared_ptr<platform::ScreenSource> screens{};
+    std::shared_ptr<platform::IdleTimeSource> idle{};
+    std::shared_ptr<platform::ForegroundWindow> foreground{};
+    std::shared_ptr<platform::InputHook> inputHook{};
     std::shared_ptr<Clock> clock = systemClock();
     std::shared_ptr<Sleeper> sleeper = systemSleeper();
     std::shared_ptr<RandomSource> random = processRandom();
@@ -69,6 +68,13 @@ public:
     void Start();
     // Requests the end of the background tasks and waits for them; a capture in progress finishes first.
     void Stop();
+
+    struct InputCounts {
+        std::int64_t mouseClicks = 0;
+        std::int64_t keyPresses = 0;
+    };
+    // The presses counted since the last capture.
+    InputCounts inputCounts();
 
     // One scheduled capture attempt: the gate, the displays, the row.
     void CaptureActivity();

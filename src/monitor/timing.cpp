@@ -10,7 +10,9 @@ namespace {
 
 class SystemClock final : public Clock {
 public:
-    TimePoint now() override { return std::chrono::time_point_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now()); }
+    TimePoint now() override {
+        return std::chrono::time_point_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now());
+    }
 };
 
 class SystemSleeper final : public Sleeper {
