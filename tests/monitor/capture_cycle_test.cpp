@@ -343,7 +343,7 @@ TEST_F(CaptureCycle, IntervalChangeTakesEffectAtTheNextWaitAndCapturesDoNotOverl
     std::vector<std::size_t> rowsSeenAtWait;
     sleeper_->onWait = [&](int wait, auto) {
         rowsSeenAtWait.push_back(rows().size());
-        if (wait == 0) printed([&] { monitor().SetDeviceSettings(true, 1); });
+        if (wait == 0) monitor().SetDeviceSettings(true, 1);
         return wait < 3;
     };
     printed([&] { monitor().captureLoop(std::stop_source().get_token()); });
@@ -385,19 +385,20 @@ TEST_F(CaptureCycle, UnavailableHookIsReportedAndNotStopped) {
     EXPECT_EQ(inputHook_->stops, 0);
 }
 
-TEST_F(CaptureCycle, StartRunsTheTasksAndStopEndsThemDuringTheirWaits) {
-    openGate();
+TEST_F(CaptureCycle, StartRunsTheTasksOnceAndStopEndsThemDuringTheirRealWaits) {
     monitor::MonitorService running(monitor::MonitorDependencies{
         .db = db_, .screens = screens_, .idle = idle_, .foreground = foreground_, .inputHook = inputHook_});
-    const std::string output = printed([&] {
+    printed([&] {
+        running.SetDayIdentifier("day");
+        running.SetDeviceSettings(true, 5);
         running.Start();
         running.Start();
         running.Stop();
     });
     EXPECT_EQ(inputHook_->starts, 1);
     EXPECT_EQ(inputHook_->stops, 1);
-    EXPECT_THAT(output, HasSubstr("⏭️ [MONITOR] Screenshot disabled - No active attendance\n"));
     EXPECT_TRUE(rows().empty());
+    EXPECT_TRUE(takeEvents().empty());
 }
 
 }  // namespace
