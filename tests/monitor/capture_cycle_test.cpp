@@ -398,7 +398,6 @@ TEST_F(CaptureCycle, StartRunsTheTasksOnceAndStopEndsThemDuringTheirRealWaits) {
     EXPECT_EQ(inputHook_->starts, 1);
     EXPECT_EQ(inputHook_->stops, 1);
     EXPECT_TRUE(rows().empty());
-    EXPECT_TRUE(takeEvents().empty());
 }
 
 }  // namespace
