@@ -39,7 +39,14 @@ const SecretSchema* keySchema() {
         "com.quorvane.desktop.TokenKey",
         SECRET_SCHEMA_NONE,
         {{"purpose", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
-        0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+        0,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr};
     return &schema;
 }
 
@@ -101,8 +108,8 @@ std::optional<MasterKey> lookupSecretStoreKey() {
     if (!sessionBusAvailable()) return std::nullopt;
     gchar* stored = withDeadline([](GCancellable* cancellable) {
         GError* error = nullptr;
-        gchar* found = secret_password_lookup_sync(keySchema(), cancellable, &error, "purpose", "token-protection",
-                                                   nullptr);
+        gchar* found =
+            secret_password_lookup_sync(keySchema(), cancellable, &error, "purpose", "token-protection", nullptr);
         if (error != nullptr) g_error_free(error);
         return found;
     });

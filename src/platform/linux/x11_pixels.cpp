@@ -28,8 +28,9 @@ std::uint32_t readPixel(const std::uint8_t* bytes, int byteCount, bool mostSigni
 }
 
 bool isCommonLayout(const PixelLayout& layout) {
-    return std::endian::native == std::endian::little && layout.bitsPerPixel == 32 && !layout.mostSignificantByteFirst &&
-           layout.redMask == 0xFF0000 && layout.greenMask == 0x00FF00 && layout.blueMask == 0x0000FF;
+    return std::endian::native == std::endian::little && layout.bitsPerPixel == 32 &&
+           !layout.mostSignificantByteFirst && layout.redMask == 0xFF0000 && layout.greenMask == 0x00FF00 &&
+           layout.blueMask == 0x0000FF;
 }
 
 }  // namespace
