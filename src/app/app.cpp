@@ -7,6 +7,10 @@
 #include <cerrno>
 
 #include "core/log.h"
+#include "platform/foreground_window.h"
+#include "platform/idle_time.h"
+#include "platform/input_hook.h"
+#include "platform/screen_source.h"
 
 namespace qv {
 namespace {
@@ -60,6 +64,16 @@ std::shared_ptr<App> NewApp(std::shared_ptr<store::Database> db) {
     services.screenshotFolder = store::dataFolder() / "screenshots";
     services.db = std::move(db);
     services.notifier = platform::makeNotifier();
+    services.events = std::make_shared<EventRelay>();
+    services.monitor = std::make_shared<monitor::MonitorService>(monitor::MonitorDependencies{
+        .db = services.db,
+        .screens = platform::makeScreenSource(),
+        .idle = platform::makeIdleTimeSource(),
+        .foreground = platform::makeForegroundWindow(),
+        .inputHook = platform::makeInputHook(),
+        .emit = [events = services.events](const std::string& name,
+                                           const nlohmann::json& argument) { events->emit(name, argument); },
+    });
     return std::make_shared<App>(std::move(services));
 }
 
@@ -68,6 +82,7 @@ void App::startup(ShellContext& context) {
         std::lock_guard lock(mutex_);
         context_ = &context;
     }
+    if (services_.events) services_.events->attach(context);
     if (services_.db) {
         restoreProfile();
         restoreAttendanceContext();
@@ -80,6 +95,7 @@ void App::startup(ShellContext& context) {
         std::lock_guard lock(mutex_);
         folderVerified_ = false;
     }
+    if (services_.monitor) services_.monitor->Start();
     if (services_.notifier) {
         (void)services_.notifier->notify("Quorvane", "Application started and monitoring active.",
                                          "assets/appicon.png");
@@ -114,13 +130,17 @@ void App::restoreAttendanceContext() {
         log::line("ℹ️ No attendance context found - screenshots will be captured but not synced to backend");
         return;
     }
+    if (services_.monitor) services_.monitor->SetDayIdentifier((*context)->DayIdentifier);
     log::line("✅ Attendance context restored from database");
 }
 
 void App::restoreDeviceSettings() {
-    if (auto settings = services_.db->LoadDeviceSettings(); !settings) {
+    auto settings = services_.db->LoadDeviceSettings();
+    if (!settings) {
         log::out("⚠️ Failed to load device settings: {}", settings.error().message());
+        return;
     }
+    if (services_.monitor) services_.monitor->SetDeviceSettings(settings->CaptureScreenshot, settings->CaptureInterval);
 }
 
 void App::restoreCommonMode() {
@@ -129,8 +149,11 @@ void App::restoreCommonMode() {
         log::out("⚠️ Failed to load common mode state: {}", enabled.error().message());
         return;
     }
-    std::lock_guard lock(mutex_);
-    isCommonMode_ = *enabled;
+    {
+        std::lock_guard lock(mutex_);
+        isCommonMode_ = *enabled;
+    }
+    if (services_.monitor) services_.monitor->SetCommonMode(*enabled);
 }
 
 bool App::beforeClose(ShellContext& context) {
