@@ -1,10 +1,28 @@
-// Nearest-neighbour scaling of a whole image into a new size, sampling the source at each target pixel's centre.
+// Nearest-neighbour downscaling fed one source row at a time: each target pixel takes the source pixel whose span
+// holds its centre, drawn over a transparent target.
 #pragma once
+
+#include <cstdint>
+#include <vector>
 
 #include "imaging/rgba_image.h"
 
 namespace qv::imaging {
 
-RgbaImage scaleNearest(const RgbaImage& source, std::uint32_t width, std::uint32_t height);
+class NearestScaler {
+public:
+    NearestScaler(int sourceWidth, int sourceHeight, int targetWidth, int targetHeight);
+
+    // Source rows must come top to bottom, each exactly once.
+    void addSourceRow(int y, const std::uint8_t* rgba);
+    // The target, complete once every source row was added.
+    RgbaImage& target() { return target_; }
+
+private:
+    int sourceHeight_;
+    RgbaImage target_;
+    std::vector<std::size_t> sourceOffsets_;  // byte offset in a source row for each target column
+    int nextTargetRow_ = 0;
+};
 
 }  // namespace qv::imaging

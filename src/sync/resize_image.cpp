@@ -7,10 +7,13 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "core/log.h"
 #include "imaging/nearest_scale.h"
 #include "imaging/png_codec.h"
+#include "imaging/png_rows.h"
 
 namespace qv::sync {
 namespace {
@@ -42,6 +45,17 @@ Result<FileHandle> createForWriting(const std::string& path) {
     return file;
 }
 
+Result<std::vector<std::uint8_t>> readWholeFile(const std::string& path) {
+    FileHandle file(std::fopen(path.c_str(), "rbe"));
+    if (!file) return openError(path);
+    std::vector<std::uint8_t> bytes;
+    std::uint8_t chunk[1 << 16];
+    std::size_t read = 0;
+    while ((read = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) bytes.insert(bytes.end(), chunk, chunk + read);
+    if (std::ferror(file.get())) return Error("read " + path + ": " + std::strerror(errno));
+    return bytes;
+}
+
 }  // namespace
 
 std::string resizedFileName(std::string_view path) {
@@ -53,25 +67,29 @@ std::string resizedFileName(std::string_view path) {
 }
 
 Result<std::string> ResizeImage(const std::string& path) {
-    imaging::RgbaImage scaled;
-    std::uint32_t sourceWidth = 0, sourceHeight = 0;
-    {
-        FileHandle source(std::fopen(path.c_str(), "rbe"));
-        if (!source) return wrap("failed to open image", openError(path));
-        auto decoded = imaging::decodePng(source.get());
-        if (!decoded) return wrap("failed to decode image", decoded.error());
-        sourceWidth = decoded->width;
-        sourceHeight = decoded->height;
-        // Truncated toward zero, as a float product cut to an integer: 1366 x 768 gives 819 x 460.
-        scaled = imaging::scaleNearest(*decoded, static_cast<std::uint32_t>(sourceWidth * kScale),
-                                       static_cast<std::uint32_t>(sourceHeight * kScale));
-    }
+    auto bytes = readWholeFile(path);
+    if (!bytes) return wrap("failed to open image", bytes.error());
+    // Decoded rows are sampled as they come, so only the shrunk image is ever held whole.
+    std::optional<imaging::NearestScaler> scaler;
+    int sourceWidth = 0, sourceHeight = 0;
+    const auto decoded = imaging::readPngRows(
+        *bytes, {.onSize =
+                     [&](int width, int height) {
+                         sourceWidth = width;
+                         sourceHeight = height;
+                         // Cut toward zero as a float product: 1366 x 768 gives 819 x 460.
+                         scaler.emplace(width, height, static_cast<int>(width * kScale),
+                                        static_cast<int>(height * kScale));
+                     },
+                 .onRow = [&](int y, const std::uint8_t* rgba) { scaler->addSourceRow(y, rgba); }});
+    if (!decoded) return wrap("failed to decode image", decoded.error());
+    const imaging::RgbaImage& scaled = scaler->target();
 
     const std::string target = resizedFileName(path);
     auto created = createForWriting(target);
     if (!created) return wrap("failed to create resized image", created.error());
     FileHandle file = std::move(*created);
-    Status encoded = imaging::encodePng(file.get(), scaled);
+    Status encoded = imaging::encodePng(scaled, file.get());
     if (std::fclose(file.release()) != 0 && encoded) encoded = Error("close " + target + ": " + std::strerror(errno));
     if (!encoded) {
         std::error_code ignored;

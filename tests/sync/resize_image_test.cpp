@@ -105,8 +105,8 @@ TEST_F(ResizeImageTest, FailsWithTheStepThatFailedAndLeavesNoResizedFile) {
     };
     for (const auto& c : std::vector<Case>{
              {missing, "failed to open image: open " + missing.string() + ": No such file or directory", false},
-             {notPng, "failed to decode image: png: Not a PNG file", false},
-             {thin, "failed to encode resized image: png: invalid image size: 0x24", false},
+             {notPng, "failed to decode image: png decode: Not a PNG file", false},
+             {thin, "failed to encode resized image: png encode: image has no pixels or a wrong size", false},
              {blocked,
               "failed to create resized image: open " + (home_.path() / "blocked_resized.png").string() +
                   ": Is a directory",
