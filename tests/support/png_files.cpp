@@ -40,6 +40,35 @@ void writePng(const std::filesystem::path& file, std::uint32_t width, std::uint3
     ASSERT_TRUE(png_image_write_to_file(&image, file.c_str(), 0, buffer.data(), 0, nullptr)) << image.message;
 }
 
+void writeInterlacedPng(const std::filesystem::path& file, std::uint32_t width, std::uint32_t height,
+                        const std::function<std::uint32_t(std::uint32_t, std::uint32_t)>& rgbaAt) {
+    std::vector<std::uint8_t> pixels(std::size_t{width} * height * 4);
+    std::vector<png_bytep> rows(height);
+    for (std::uint32_t y = 0; y < height; ++y) {
+        rows[y] = &pixels[std::size_t{y} * width * 4];
+        for (std::uint32_t x = 0; x < width; ++x) {
+            const std::uint32_t rgba = rgbaAt(x, y);
+            for (int i = 0; i < 4; ++i) rows[y][x * 4 + i] = static_cast<std::uint8_t>(rgba >> (24 - 8 * i));
+        }
+    }
+    std::FILE* out = std::fopen(file.c_str(), "wb");
+    ASSERT_NE(out, nullptr) << file;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png)) == 0) {
+        png_init_io(png, out);
+        png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_ADAM7,
+                     PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        png_write_info(png, info);
+        png_write_image(png, rows.data());
+        png_write_end(png, nullptr);
+    } else {
+        ADD_FAILURE() << "cannot write " << file;
+    }
+    png_destroy_write_struct(&png, &info);
+    std::fclose(out);
+}
+
 PngPixels readPng(const std::filesystem::path& file) {
     PngPixels result;
     png_image image{};

@@ -20,6 +20,10 @@ struct PngPixels {
 void writePng(const std::filesystem::path& file, std::uint32_t width, std::uint32_t height, std::uint32_t format,
               const std::function<std::uint32_t(std::uint32_t x, std::uint32_t y)>& rgbaAt);
 
+// Writes an interlaced (Adam7) 8-bit RGBA PNG.
+void writeInterlacedPng(const std::filesystem::path& file, std::uint32_t width, std::uint32_t height,
+                        const std::function<std::uint32_t(std::uint32_t x, std::uint32_t y)>& rgbaAt);
+
 // Reads any PNG as 8-bit RGBA; fails the current test when the file does not decode.
 PngPixels readPng(const std::filesystem::path& file);
 

@@ -11,6 +11,7 @@ namespace qv::sync {
 namespace {
 
 using test::readPng;
+using test::writeInterlacedPng;
 using test::writePng;
 
 TEST(ResizedFileName, PutsTheSuffixBeforeTheExtensionOfTheFileNameOnly) {
@@ -74,6 +75,41 @@ TEST_F(ResizeImageTest, ShrinksToSixtyPercentCutTowardZeroWithNearestNeighbourSa
             }
         }
         EXPECT_EQ(test::readFile(source).empty(), false) << "the source stays";
+    }
+}
+
+TEST_F(ResizeImageTest, ReadsEveryKindOfPng) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::filesystem::path&)> write;
+        std::function<std::uint32_t(std::uint32_t)> expected;  // the colour as the stored format keeps it
+    };
+    const auto stored = [](std::uint32_t format) {
+        return [format](const std::filesystem::path& file) { writePng(file, 20, 10, format, coordinates); };
+    };
+    for (const auto& c : std::vector<Case>{
+             {"gray", stored(PNG_FORMAT_GRAY), [](std::uint32_t rgba) { return (rgba >> 24) * 0x01010100u | 0xFF; }},
+             {"gray with alpha", stored(PNG_FORMAT_GA),
+              [](std::uint32_t rgba) { return (rgba >> 24) * 0x01010100u | (rgba & 0xFF); }},
+             {"rgb", stored(PNG_FORMAT_RGB), [](std::uint32_t rgba) { return rgba; }},
+             {"16-bit rgb", stored(PNG_FORMAT_LINEAR_RGB), [](std::uint32_t rgba) { return rgba; }},
+             {"interlaced", [](const auto& file) { writeInterlacedPng(file, 20, 10, coordinates); },
+              [](std::uint32_t rgba) { return rgba; }},
+         }) {
+        const auto source = home_.path() / (std::string(c.name) + ".png");
+        c.write(source);
+        auto resized = resize(source);
+        ASSERT_TRUE(resized) << c.name << ": " << resized.error().message();
+        const auto image = readPng(*resized);
+        ASSERT_EQ(image.width, 12u) << c.name;
+        ASSERT_EQ(image.height, 6u) << c.name;
+        for (std::uint32_t y = 0; y < 6; ++y) {
+            for (std::uint32_t x = 0; x < 12; ++x) {
+                const std::uint32_t sx = (2 * x + 1) * 20 / 24, sy = (2 * y + 1) * 10 / 12;
+                ASSERT_EQ(test::pixelAt(image, x, y), c.expected(coordinates(sx, sy)))
+                    << c.name << " " << x << "," << y;
+            }
+        }
     }
 }
 
