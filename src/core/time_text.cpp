@@ -29,8 +29,8 @@ std::string minimalFraction(nanoseconds fraction) {
 
 std::string dateAndClock(const Parts& parts, char separator) {
     return fmt::format("{:04d}-{:02d}-{:02d}{}{:02d}:{:02d}:{:02d}{}", int(parts.date.year()),
-                       unsigned(parts.date.month()), unsigned(parts.date.day()), separator,
-                       parts.clock.hours().count(), parts.clock.minutes().count(), parts.clock.seconds().count(),
+                       unsigned(parts.date.month()), unsigned(parts.date.day()), separator, parts.clock.hours().count(),
+                       parts.clock.minutes().count(), parts.clock.seconds().count(),
                        minimalFraction(parts.clock.subseconds()));
 }
 
@@ -52,10 +52,9 @@ std::string formatRfc3339(std::optional<TimePoint> time) {
 
 std::optional<TimePoint> parseStoreTime(std::string_view text) {
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-    if (text.size() < 19 || text[4] != '-' || text[7] != '-' || text[10] != ' ' || text[13] != ':' ||
-        text[16] != ':' || !readNumber(text, 0, 4, year) || !readNumber(text, 5, 2, month) ||
-        !readNumber(text, 8, 2, day) || !readNumber(text, 11, 2, hour) || !readNumber(text, 14, 2, minute) ||
-        !readNumber(text, 17, 2, second)) {
+    if (text.size() < 19 || text[4] != '-' || text[7] != '-' || text[10] != ' ' || text[13] != ':' || text[16] != ':' ||
+        !readNumber(text, 0, 4, year) || !readNumber(text, 5, 2, month) || !readNumber(text, 8, 2, day) ||
+        !readNumber(text, 11, 2, hour) || !readNumber(text, 14, 2, minute) || !readNumber(text, 17, 2, second)) {
         return std::nullopt;
     }
     const year_month_day date{std::chrono::year(year), std::chrono::month(unsigned(month)),

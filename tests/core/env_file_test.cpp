@@ -1,8 +1,9 @@
+#include "core/env_file.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
-#include "core/env_file.h"
 #include "support/temp_home.h"
 
 namespace qv {
@@ -36,8 +37,8 @@ TEST(ParseEnvText, AcceptsTheUsualForms) {
 }
 
 TEST(ParseEnvText, OneBadLineFailsTheWholeText) {
-    for (const char* text : {"GOOD=1\njust some words\n", "=value\n", "1KEY=value\n", "KEY=\"unterminated\n",
-                             "KEY='a' trailing\n"}) {
+    for (const char* text :
+         {"GOOD=1\njust some words\n", "=value\n", "1KEY=value\n", "KEY=\"unterminated\n", "KEY='a' trailing\n"}) {
         EXPECT_FALSE(parseEnvText(text)) << text;
     }
 }
@@ -105,10 +106,12 @@ TEST_F(LoadEnvFile, NoFilePrintsTheFiveLinesAndCreatesTheAppDataFolder) {
     const std::string folder = (appData_ / "Velmora" / "QV Desktop").string();
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "⚠️  No .env file found in standard locations\n"
-              "   📁 App Data Location: " + folder + "\n"
-              "   ℹ️  Create a .env file in the App Data location with your credentials\n"
-              "   📖 See CONFIGURATION_GUIDE.md for setup instructions\n"
-              "   Falling back to system environment variables\n");
+              "   📁 App Data Location: " +
+                  folder +
+                  "\n"
+                  "   ℹ️  Create a .env file in the App Data location with your credentials\n"
+                  "   📖 See CONFIGURATION_GUIDE.md for setup instructions\n"
+                  "   Falling back to system environment variables\n");
     EXPECT_TRUE(std::filesystem::is_directory(folder));
 }
 

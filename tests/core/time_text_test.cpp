@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "core/time_text.h"
+
+#include <gtest/gtest.h>
 
 namespace qv {
 namespace {

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "store/activity.h"
+
+#include <gtest/gtest.h>
 
 namespace qv::store {
 namespace {

@@ -9,8 +9,8 @@ namespace {
 TEST(Entry, StoreThatCannotBeOpenedEndsTheProcessWithOneErrorLine) {
     TempHome home;
     writeFile(home.dataFolder(), "not a folder");
-    const auto result = runProcess({QV_DESKTOP_BINARY}, {{"APPDATA", home.path().string()}, {"DBUS_SESSION_BUS_ADDRESS", ""}},
-                                   home.path());
+    const auto result = runProcess({QV_DESKTOP_BINARY},
+                                   {{"APPDATA", home.path().string()}, {"DBUS_SESSION_BUS_ADDRESS", ""}}, home.path());
     EXPECT_EQ(result.exitStatus, 0);
     EXPECT_EQ(result.standardError.rfind("Error initializing database: failed to create table: ", 0), 0u)
         << result.standardError;
@@ -20,8 +20,8 @@ TEST(Entry, StoreThatCannotBeOpenedEndsTheProcessWithOneErrorLine) {
 
 TEST(Entry, FirstStartCreatesTheStore) {
     TempHome home;
-    const auto result = runProcess({QV_DESKTOP_BINARY}, {{"APPDATA", home.path().string()}, {"DBUS_SESSION_BUS_ADDRESS", ""}},
-                                   home.path());
+    const auto result = runProcess({QV_DESKTOP_BINARY},
+                                   {{"APPDATA", home.path().string()}, {"DBUS_SESSION_BUS_ADDRESS", ""}}, home.path());
     EXPECT_EQ(result.exitStatus, 0);
     EXPECT_EQ(result.standardError, "");
     EXPECT_TRUE(std::filesystem::exists(home.dataFolder() / "qv_app.db"));

@@ -12,11 +12,11 @@ std::vector<std::string> columnsOf(store::Database& db, const std::string& table
     std::vector<std::string> columns;
     auto connection = db.Conn();
     EXPECT_TRUE(connection);
-    EXPECT_TRUE((*connection)->query("SELECT name FROM pragma_table_info('" + table + "')", {},
-                                     [&](const store::Row& row) {
-                                         columns.push_back(*row.text(0));
-                                         return Status{};
-                                     }));
+    EXPECT_TRUE(
+        (*connection)->query("SELECT name FROM pragma_table_info('" + table + "')", {}, [&](const store::Row& row) {
+            columns.push_back(*row.text(0));
+            return Status{};
+        }));
     return columns;
 }
 
@@ -99,11 +99,12 @@ TEST_F(InitDB, OldReleaseFileIsMigratedAndItsRowsReadPending) {
 
     auto connection = db->Conn();
     std::vector<std::string> states;
-    ASSERT_TRUE((*connection)->query("SELECT upload_status, mouse_clicks FROM activities ORDER BY id", {},
-                                     [&](const store::Row& row) {
-                                         states.push_back(*row.text(0) + "/" + std::to_string(*row.integer(1)));
-                                         return Status{};
-                                     }));
+    ASSERT_TRUE(
+        (*connection)
+            ->query("SELECT upload_status, mouse_clicks FROM activities ORDER BY id", {}, [&](const store::Row& row) {
+                states.push_back(*row.text(0) + "/" + std::to_string(*row.integer(1)));
+                return Status{};
+            }));
     EXPECT_EQ(states, (std::vector<std::string>{"pending/0", "pending/0"}));
 
     // The row predates refresh_token: it cannot be restored until the next save heals it.

@@ -103,8 +103,9 @@ TEST_F(SettingsRecords, TokensNeverReachTheFileOrTheConsoleInTheClear) {
 
 TEST_F(SettingsRecords, PlainTokensOfAnEarlierReleaseAreReadAndProtectedByTheNextSave) {
     auto connection = db_->Conn();
-    ASSERT_TRUE((*connection)->exec("INSERT INTO attendance_context (id, access_token, device_uuid, day_identifier, "
-                                    "refresh_token) VALUES (1, 'old-plain-access', 'dev', 'day', 'old-plain-refresh')"));
+    ASSERT_TRUE((*connection)
+                    ->exec("INSERT INTO attendance_context (id, access_token, device_uuid, day_identifier, "
+                           "refresh_token) VALUES (1, 'old-plain-access', 'dev', 'day', 'old-plain-refresh')"));
     testing::internal::CaptureStdout();
     auto context = db_->LoadAttendanceContext();
     ASSERT_TRUE(context && *context);

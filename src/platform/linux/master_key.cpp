@@ -35,11 +35,13 @@ Result<MasterKey> readKeyFile(const std::filesystem::path& file) {
 }
 
 const SecretSchema* keySchema() {
-    static const SecretSchema schema = {
-        "com.quorvane.desktop.TokenKey",
-        SECRET_SCHEMA_NONE,
-        {{"purpose", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
-        0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+    static const SecretSchema schema = [] {
+        SecretSchema described{};  // zeroed: the attribute after the last one ends the list
+        described.name = "com.quorvane.desktop.TokenKey";
+        described.flags = SECRET_SCHEMA_NONE;
+        described.attributes[0] = {"purpose", SECRET_SCHEMA_ATTRIBUTE_STRING};
+        return described;
+    }();
     return &schema;
 }
 
@@ -101,8 +103,8 @@ std::optional<MasterKey> lookupSecretStoreKey() {
     if (!sessionBusAvailable()) return std::nullopt;
     gchar* stored = withDeadline([](GCancellable* cancellable) {
         GError* error = nullptr;
-        gchar* found = secret_password_lookup_sync(keySchema(), cancellable, &error, "purpose", "token-protection",
-                                                   nullptr);
+        gchar* found =
+            secret_password_lookup_sync(keySchema(), cancellable, &error, "purpose", "token-protection", nullptr);
         if (error != nullptr) g_error_free(error);
         return found;
     });
