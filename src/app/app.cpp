@@ -7,11 +7,13 @@
 #include <cerrno>
 
 #include "core/log.h"
+#include "core/settings.h"
 
 namespace qv {
 namespace {
 
 constexpr const char* kFrontendErrorLog = "frontend_error.log";
+constexpr std::chrono::seconds kBucketCheckLimit{10};
 
 // Opens the log for appending; a newly created file gets rw-r--r-- whatever the umask.
 int openFrontendErrorLog() {
@@ -33,6 +35,20 @@ std::shared_ptr<App> NewApp(std::shared_ptr<store::Database> db) {
     services.screenshotFolder = store::dataFolder() / "screenshots";
     services.db = std::move(db);
     services.notifier = platform::makeNotifier();
+    services.events = std::make_shared<EventRelay>();
+    if (auto aws = sync::AWSService::NewAWSService(); aws) {
+        services.aws = std::move(*aws);
+    } else {
+        log::out("⚠️ AWS Service initialization failed: {}", aws.error().message());
+    }
+    services.screenshotAPI = std::make_shared<sync::ScreenshotAPIClient>(sync::ScreenshotAPIClient::defaultBaseURL());
+    sync::SyncOptions syncOptions;
+    syncOptions.emit = [events = services.events](const std::string& name, const nlohmann::ordered_json& args) {
+        events->emit(name, args);
+    };
+    // Its start-up clean-up runs here, once per process and before the window opens.
+    services.sync =
+        sync::SyncService::NewSyncService(services.db, services.aws, services.screenshotAPI, std::move(syncOptions));
     return std::make_shared<App>(std::move(services));
 }
 
@@ -41,22 +57,42 @@ void App::startup(ShellContext& context) {
         std::lock_guard lock(mutex_);
         context_ = &context;
     }
+    if (services_.events) services_.events->connect(&context);
     if (services_.db) {
         restoreProfile();
         restoreAttendanceContext();
         restoreDeviceSettings();
         restoreCommonMode();
     }
-    // Uploads need the object-storage service, which this build does not create.
-    log::line("⚠️ AWS service not available - screenshot uploads disabled");
+    bool verified = false;
+    if (services_.aws) {
+        if (auto checked = verifyFolderHierarchy(); checked) {
+            verified = true;
+            log::line("✅ DO Spaces folder hierarchy verified successfully");
+        } else {
+            log::out("⚠️ Folder hierarchy verification failed: {}", checked.error().message());
+        }
+    } else {
+        log::line("⚠️ AWS service not available - screenshot uploads disabled");
+    }
     {
         std::lock_guard lock(mutex_);
-        folderVerified_ = false;
+        folderVerified_ = verified;
     }
+    // The shell never ends the run on its own: the loop lasts as long as the process.
+    if (services_.sync) services_.sync->Start({});
     if (services_.notifier) {
         (void)services_.notifier->notify("Quorvane", "Application started and monitoring active.",
                                          "assets/appicon.png");
     }
+}
+
+Status App::verifyFolderHierarchy() {
+    if (auto checked = services_.aws->VerifyBucketAccess({}, settings::scaled(kBucketCheckLimit)); !checked) {
+        return checked;
+    }
+    log::out("✅ Bucket '{}' is accessible", services_.aws->BucketName());
+    return {};
 }
 
 void App::restoreProfile() {
@@ -74,6 +110,9 @@ void App::restoreProfile() {
         companyUUID_ = (*profile)->CompanyUUID;
         branchUUID_ = (*profile)->BranchUUID;
     }
+    if (services_.sync) {
+        services_.sync->SetProfileUUIDs((*profile)->CompanyUUID, (*profile)->BranchUUID, (*profile)->EmployeeUUID);
+    }
     log::line("✅ Profile UUIDs restored from database");
 }
 
@@ -86,6 +125,10 @@ void App::restoreAttendanceContext() {
     if (!*context) {
         log::line("ℹ️ No attendance context found - screenshots will be captured but not synced to backend");
         return;
+    }
+    if (services_.sync) {
+        services_.sync->SetAttendanceContext((*context)->AccessToken, (*context)->DeviceUUID, (*context)->DayIdentifier,
+                                             (*context)->RefreshToken);
     }
     log::line("✅ Attendance context restored from database");
 }

@@ -13,8 +13,8 @@
 #include "gateway/http_client.h"
 #include "support/fake_service.h"
 #include "support/process.h"
+#include "support/s3rver_peer.h"
 #include "support/temp_home.h"
-#include "sync/s3rver_peer.h"
 
 namespace qv::sync {
 namespace {
@@ -57,7 +57,7 @@ protected:
         delete peer_;
         delete folder_;
     }
-    void SetUp() override { ASSERT_TRUE(peer_->ready()); }
+    void SetUp() override { ASSERT_TRUE(peer_->ready()) << peer_->error(); }
 
     SpacesConfig config(std::string key = kS3rverKey, std::string secret = kS3rverSecret) const {
         return SpacesConfig{.endpoint = peer_->endpoint(), .accessKeyId = key, .secretAccessKey = secret};

@@ -50,7 +50,9 @@ std::shared_ptr<sync::SyncService> SyncFixture::newService(bool withStorage) {
         busyWaits_.push_back(wait);
         if (onBusyWait_) onBusyWait_();
     };
-    options.emit = [this](const std::string& name, const nlohmann::json& args) { events_.emplace_back(name, args); };
+    options.emit = [this](const std::string& name, const nlohmann::ordered_json& args) {
+        events_.emplace_back(name, args);
+    };
     testing::internal::CaptureStdout();
     auto service = sync::SyncService::NewSyncService(db_, withStorage ? aws_ : nullptr, api_, options);
     testing::internal::GetCapturedStdout();

@@ -57,7 +57,7 @@ protected:
     std::chrono::system_clock::time_point now_;
     std::vector<std::chrono::milliseconds> busyWaits_;
     std::function<void()> onBusyWait_;
-    std::vector<std::pair<std::string, nlohmann::json>> events_;
+    std::vector<std::pair<std::string, nlohmann::ordered_json>> events_;
 
     static constexpr const char* kCompany = "c0mpany0-1111-4111-8111-111111111111";
     static constexpr const char* kBranch = "b4anch00-2222-4222-8222-222222222222";

@@ -1,6 +1,5 @@
-#include "sync/s3rver_peer.h"
+#include "support/s3rver_peer.h"
 
-#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,7 +12,7 @@ S3rverPeer::S3rverPeer(const std::filesystem::path& folder) {
     std::filesystem::create_directories(folder);
     int pipeEnds[2];
     if (::pipe(pipeEnds) != 0) {
-        ADD_FAILURE() << "pipe failed";
+        error_ = "cannot make a pipe for s3rver";
         return;
     }
     pid_ = ::fork();
@@ -43,7 +42,7 @@ S3rverPeer::S3rverPeer(const std::filesystem::path& folder) {
             return;
         }
     }
-    ADD_FAILURE() << "s3rver (" << QV_S3RVER_SCRIPT << ") ended before it was ready; it printed: " << printed;
+    error_ = std::string("s3rver (") + QV_S3RVER_SCRIPT + ") ended before it was ready; it printed: " + printed;
 }
 
 S3rverPeer::~S3rverPeer() {
