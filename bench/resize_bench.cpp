@@ -121,7 +121,7 @@ void BM_ResizeWithLibpngDefaults(benchmark::State& state, const std::string& fra
             state.SkipWithError(decoded.error().message().c_str());
             break;
         }
-        qv::imaging::NearestScaler scaler(decoded->width, decoded->height, static_cast<int>(decoded->width * 0.6),
+        qv::imaging::NearestScaler scaler(decoded->width, decoded->height, 4, static_cast<int>(decoded->width * 0.6),
                                           static_cast<int>(decoded->height * 0.6));
         for (int y = 0; y < decoded->height; ++y) scaler.addSourceRow(y, decoded->row(y));
         std::FILE* out = std::fopen(target.c_str(), "wb");

@@ -32,8 +32,13 @@ void onRead(png_structp png, png_bytep data, png_size_t length) {
     state->offset += length;
 }
 
-// Transforms that give 8-bit RGBA for every colour type and depth; returns the number of interlace passes.
-int requestRgba8(png_structp png, png_infop info) {
+struct RowLayout {
+    int channels;  // 3 or 4
+    int passes;    // 7 for an interlaced image
+};
+
+// Transforms that give 8-bit RGB, or RGBA when the image has transparency, for every colour type and depth.
+RowLayout requestRgb8(png_structp png, png_infop info) {
     const int depth = png_get_bit_depth(png, info);
     const int type = png_get_color_type(png, info);
     const bool transparency = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
@@ -42,10 +47,9 @@ int requestRgba8(png_structp png, png_infop info) {
     if (transparency) png_set_tRNS_to_alpha(png);
     if (depth == 16) png_set_scale_16(png);
     if ((type & PNG_COLOR_MASK_COLOR) == 0) png_set_gray_to_rgb(png);
-    if ((type & PNG_COLOR_MASK_ALPHA) == 0 && !transparency) png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
     const int passes = png_set_interlace_handling(png);
     png_read_update_info(png, info);
-    return passes;
+    return {(type & PNG_COLOR_MASK_ALPHA) != 0 || transparency ? 4 : 3, passes};
 }
 
 // libpng reports failures by long jump back here, so this frame holds nothing that needs destruction; the row
@@ -53,12 +57,13 @@ int requestRgba8(png_structp png, png_infop info) {
 bool readRows(png_structp png, png_infop info, const PngRowHandler& handler, std::vector<std::uint8_t>* buffer) {
     if (setjmp(png_jmpbuf(png))) return false;
     png_read_info(png, info);
-    const int passes = requestRgba8(png, info);
+    const auto [channels, passes] = requestRgb8(png, info);
     const png_uint_32 width = png_get_image_width(png, info);
     const png_uint_32 height = png_get_image_height(png, info);
     if (std::uint64_t{width} * height > kMaxPixels) png_error(png, "image too large");
-    const std::size_t stride = std::size_t{width} * 4;
-    handler.onSize(static_cast<int>(width), static_cast<int>(height));
+    const std::size_t stride = std::size_t{width} * channels;
+    if (png_get_rowbytes(png, info) != stride) png_error(png, "unexpected row layout");
+    handler.onSize(static_cast<int>(width), static_cast<int>(height), channels);
     if (passes == 1) {
         buffer->resize(stride);
         for (png_uint_32 y = 0; y < height; ++y) {

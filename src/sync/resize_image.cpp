@@ -74,14 +74,14 @@ Result<std::string> ResizeImage(const std::string& path) {
     int sourceWidth = 0, sourceHeight = 0;
     const auto decoded = imaging::readPngRows(
         *bytes, {.onSize =
-                     [&](int width, int height) {
+                     [&](int width, int height, int channels) {
                          sourceWidth = width;
                          sourceHeight = height;
                          // Cut toward zero as a float product: 1366 x 768 gives 819 x 460.
-                         scaler.emplace(width, height, static_cast<int>(width * kScale),
+                         scaler.emplace(width, height, channels, static_cast<int>(width * kScale),
                                         static_cast<int>(height * kScale));
                      },
-                 .onRow = [&](int y, const std::uint8_t* rgba) { scaler->addSourceRow(y, rgba); }});
+                 .onRow = [&](int y, const std::uint8_t* pixels) { scaler->addSourceRow(y, pixels); }});
     if (!decoded) return wrap("failed to decode image", decoded.error());
     const imaging::RgbaImage& scaled = scaler->target();
 
