@@ -66,8 +66,12 @@ std::unique_ptr<curl_slist, ListDeleter> headerList(const Request& request) {
         // "Name;" is libcurl's way of sending a header whose value is empty.
         append(value.empty() ? name + ";" : name + ": " + value);
     }
-    if (!hasHeader(request.headers, "Accept")) append("Accept:");
-    if (!hasHeader(request.headers, "Expect")) append("Expect:");
+    // libcurl's SigV4 signs every line of this list, blanks included, and a signed header must be sent: a signed
+    // request leaves the blanks out.
+    if (!request.awsSigV4) {
+        if (!hasHeader(request.headers, "Accept")) append("Accept:");
+        if (!hasHeader(request.headers, "Expect")) append("Expect:");
+    }
     if (sendsBody(request) && !hasHeader(request.headers, "Content-Type")) append("Content-Type:");
     return std::unique_ptr<curl_slist, ListDeleter>(list);
 }
