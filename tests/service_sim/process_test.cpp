@@ -87,18 +87,19 @@ TEST(ServiceSimProcess, PrintsTheAccountAndTheReadyLineServesAndStopsOnSigterm) 
                                {{"EMPLOYEE_API_TOKEN", "from-the-environment"},
                                 {"ALSO_WORKING_API_SECRET_KEY", ""},
                                 {"QV_SIM_ACCOUNT_EMAIL", "demo@northwind.example"}});
-    std::string printed;
-    std::smatch ready;
+    std::string printed, port;
     static const std::regex readyLine(R"(🌐 \[SIM\] Listening on http://127\.0\.0\.1:([0-9]+))");
-    for (std::string line = simulator.nextLine(); !line.empty(); line = simulator.nextLine()) {
+    while (port.empty()) {
+        const std::string line = simulator.nextLine();
+        if (line.empty()) break;
         printed += line + "\n";
-        if (std::regex_match(line, ready, readyLine)) break;
+        if (std::smatch ready; std::regex_match(line, ready, readyLine)) port = ready[1];
     }
-    ASSERT_FALSE(ready.empty()) << printed;
+    ASSERT_FALSE(port.empty()) << printed;
     EXPECT_NE(printed.find("Sign-in account: demo@northwind.example / "), std::string::npos) << printed;
     EXPECT_NE(printed.find("Branch code: QV7K2M"), std::string::npos) << printed;
 
-    httplib::Client client("127.0.0.1", std::stoi(ready[1]));
+    httplib::Client client("127.0.0.1", std::stoi(port));
     // The environment wins over the file; the file fills what the environment lacks.
     EXPECT_EQ(
         client.Get("/dev-hr/api/public/branch/QV7K2M/", {{"x-internal-service-token", "from-the-environment"}})->status,

@@ -1,23 +1,12 @@
 // Sign-in answers with an opaque session token (header Set-Auth-Token and body "token"); that token is both the
 // credential of the token exchange and the refresh token, and the exchange issues short-lived access tokens.
-#include <algorithm>
-#include <cctype>
-
 #include "random_ids.h"
 #include "replies.h"
 #include "routes.h"
+#include "text.h"
 
 namespace qv::sim {
 namespace {
-
-bool sameEmail(std::string a, std::string b) {
-    const auto lower = [](std::string& text) {
-        std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    };
-    lower(a);
-    lower(b);
-    return a == b;
-}
 
 void replyAuthError(httplib::Response& res, int status, const char* code, const char* message) {
     replyJson(res, status, {{"code", code}, {"message", message}});
@@ -37,7 +26,7 @@ void addAuthRoutes(httplib::Server& server, SimContext& context) {
             return;
         }
         const Account& account = context.seed.account;
-        if (!sameEmail(email, account.email) || !sameSecret(password, account.password)) {
+        if (!equalIgnoringCase(email, account.email) || !sameSecret(password, account.password)) {
             replyAuthError(res, 401, "INVALID_EMAIL_OR_PASSWORD", "Invalid email or password");
             return;
         }

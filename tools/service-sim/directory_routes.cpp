@@ -1,19 +1,11 @@
 // The employee directory: the signed-in employee's profile, a branch looked up by its join code, and the
 // employees of a branch.
-#include <algorithm>
-#include <cctype>
-
 #include "replies.h"
 #include "routes.h"
+#include "text.h"
 
 namespace qv::sim {
 namespace {
-
-bool sameCode(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
-           });
-}
 
 nlohmann::json branchJson(const Seed& seed) {
     const Branch& branch = seed.branch;
@@ -69,7 +61,7 @@ void addDirectoryRoutes(httplib::Server& server, SimContext& context) {
     server.Get(R"(/dev-hr/api/public/branch/([^/]+)/?)",
                [&context](const httplib::Request& req, httplib::Response& res) {
                    if (!requireInternalToken(context, req, res)) return;
-                   if (!sameCode(req.matches[1], context.seed.branch.code))
+                   if (!equalIgnoringCase(req.matches[1], context.seed.branch.code))
                        return replyError(res, 404, "branch not found");
                    replyData(res, 200, branchJson(context.seed));
                });

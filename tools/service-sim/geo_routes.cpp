@@ -1,11 +1,11 @@
 // IP geolocation ("/json", the caller's own address) and reverse geocoding ("/reverse", Nominatim's answer shape).
 // Every position lies in the seeded branch's neighbourhood.
-#include <cctype>
 #include <charconv>
 #include <cmath>
 
 #include "replies.h"
 #include "routes.h"
+#include "text.h"
 
 namespace qv::sim {
 namespace {
@@ -18,11 +18,6 @@ std::optional<double> coordinate(const std::string& text, double limit) {
         return std::nullopt;
     }
     return value;
-}
-
-std::string lowerCase(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
 }
 
 void replyNominatimError(httplib::Response& res, const std::string& message) {

@@ -2,6 +2,8 @@
 
 #include <sodium.h>
 
+#include "text.h"
+
 namespace qv::sim {
 
 void replyJson(httplib::Response& res, int status, const nlohmann::json& body) {
@@ -41,15 +43,16 @@ bool requireTexts(const nlohmann::json& object, std::initializer_list<const char
     return true;
 }
 
-std::optional<std::string> bearerToken(const httplib::Request& req) {
-    const std::string value = req.get_header_value("Authorization");
-    constexpr std::string_view scheme = "Bearer ";
-    if (value.size() < scheme.size() || !std::equal(scheme.begin(), scheme.end(), value.begin(), [](char a, char b) {
-            return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-        })) {
+std::optional<std::string> bearerToken(const std::string& authorization) {
+    constexpr std::size_t kSchemeLength = 7;  // "Bearer "
+    if (authorization.size() < kSchemeLength || !equalIgnoringCase(authorization.substr(0, kSchemeLength), "bearer ")) {
         return std::nullopt;
     }
-    return value.substr(scheme.size());
+    return authorization.substr(kSchemeLength);
+}
+
+std::optional<std::string> bearerToken(const httplib::Request& req) {
+    return bearerToken(req.get_header_value("Authorization"));
 }
 
 std::optional<std::string> requireAccessToken(SimContext& context, const httplib::Request& req,

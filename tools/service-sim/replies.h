@@ -25,7 +25,8 @@ std::string textField(const nlohmann::json& object, const char* key);
 // The named text members must be non-empty; else answers 400 naming the first one missing and returns false.
 bool requireTexts(const nlohmann::json& object, std::initializer_list<const char*> keys, httplib::Response& res);
 
-// The token after "Bearer " in Authorization, if there is one.
+// The token after "Bearer " in an Authorization value, if there is one.
+std::optional<std::string> bearerToken(const std::string& authorization);
 std::optional<std::string> bearerToken(const httplib::Request& req);
 
 // The employee UUID of a valid access token in "Authorization: Bearer"; else answers 401.

@@ -3,10 +3,12 @@
 #include <fmt/format.h>
 
 #include <regex>
+#include <stdexcept>
 
 #include "core/log.h"
 #include "replies.h"
 #include "routes.h"
+#include "text.h"
 
 namespace qv::sim {
 namespace {
@@ -16,16 +18,13 @@ constexpr const char* kInspectionPrefix = "/__sim/";
 
 bool isInspection(const httplib::Request& req) { return req.path.rfind(kInspectionPrefix, 0) == 0; }
 
-std::string lowerCase(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
-// The configured secrets never leave the process: a header that carries one is kept under the setting's name.
-std::string keptHeaderValue(const SimConfig& config, const std::string& value) {
+// Credentials never leave the process: a header value equal to a configured one is kept under the setting's name,
+// and any other value of a header that carries such credentials only by its length. Bearer tokens are this run's own.
+std::string keptHeaderValue(const SimConfig& config, const std::string& name, const std::string& value) {
     if (sameSecret(value, config.internalServiceToken)) return "<EMPLOYEE_API_TOKEN>";
     if (sameSecret(value, config.widgetApiKey)) return "<ALSO_WORKING_API_SECRET_KEY>";
-    return value;
+    const bool credential = name == "x-internal-service-token" || (name == "authorization" && !bearerToken(value));
+    return credential ? fmt::format("<another value of {} characters>", value.size()) : value;
 }
 
 nlohmann::json keptBody(const httplib::Request& req) {
@@ -133,7 +132,7 @@ void ServiceSimulator::recordRequest(const httplib::Request& req, const httplib:
     for (const auto& [name, value] : req.headers) {
         const std::string key = lowerCase(name);
         if (key.rfind("remote_", 0) == 0 || key.rfind("local_", 0) == 0) continue;  // the library's own entries
-        headers[key] = keptHeaderValue(context.config, value);
+        headers[key] = keptHeaderValue(context.config, key, value);
     }
     nlohmann::json query = nlohmann::json::object();
     for (const auto& [name, value] : req.params) query[name] = value;

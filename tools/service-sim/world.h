@@ -1,5 +1,5 @@
 // Everything the simulator learns while it runs: sessions, devices, attendance, liveness sessions, screenshot
-// records and the log of received requests. One mutex guards it all; handlers hold it for their whole turn.
+// records and the log of received requests. One mutex guards it all; handlers hold it while they read or change it.
 #pragma once
 
 #include <chrono>
