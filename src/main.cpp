@@ -1,9 +1,12 @@
-// Process entry: configuration, the store, then the application.
+// Process entry: configuration, the store, the application object, then the shell until the window is gone.
 #include <cstdio>
 
+#include "app/app.h"
+#include "app/bound_methods.h"
 #include "core/env_file.h"
 #include "core/log.h"
 #include "platform/data_protector.h"
+#include "shell/shell.h"
 #include "store/database.h"
 
 int main(int /*argc*/, char* argv[]) {
@@ -16,5 +19,15 @@ int main(int /*argc*/, char* argv[]) {
         return 0;
     }
     qv::log::out("📂 [DB] Store ready at {}", (*db)->file().string());
+
+    auto app = qv::NewApp(*db);
+    qv::shell::ShellOptions options;
+    options.window = {"Quorvane - Desktop Application", 1150, 800, {27, 38, 54, 255}};
+    options.page = qv::shell::frontendFiles();
+    options.dataFolder = qv::store::dataFolder();
+    options.methods = std::make_shared<const qv::bridge::MethodTable>(qv::boundMethods(app));
+    options.startup = [app](qv::ShellContext& context) { app->startup(context); };
+    options.beforeClose = [app](qv::ShellContext& context) { return app->beforeClose(context); };
+    if (auto ran = qv::shell::run(options); !ran) qv::log::errorLine("Error: " + ran.error().message());
     return 0;
 }

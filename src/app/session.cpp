@@ -1,0 +1,57 @@
+// The session setters and queries: what the page learns about the signed-in user, the working day and the mode.
+#include "app/app.h"
+#include "core/log.h"
+
+namespace qv {
+
+void App::SetCompanyUUID(const std::string& companyUUID) {
+    {
+        std::lock_guard lock(mutex_);
+        companyUUID_ = companyUUID;
+    }
+    log::out("✅ CompanyUUID set to: {}", companyUUID);
+}
+
+void App::SetProfileUUIDs(const std::string& companyUUID, const std::string& branchUUID,
+                          const std::string& employeeUUID) {
+    {
+        std::lock_guard lock(mutex_);
+        companyUUID_ = companyUUID;
+        branchUUID_ = branchUUID;
+    }
+    if (auto saved = services_.db->SaveProfileUUIDs(companyUUID, branchUUID, employeeUUID); !saved) {
+        log::out("❌ Failed to save profile UUIDs to database: {}", saved.error().message());
+    }
+    log::out("✅ Profile UUIDs set and saved - Company: {}, Branch: {}, Employee: {}", log::shortId(companyUUID),
+             log::shortId(branchUUID), log::shortId(employeeUUID));
+}
+
+void App::SetAttendanceContext(const std::string& accessToken, const std::string& deviceUUID,
+                               const std::string& dayIdentifier, const std::string& refreshToken) {
+    if (auto saved = services_.db->SaveAttendanceContext(accessToken, deviceUUID, dayIdentifier, refreshToken);
+        !saved) {
+        log::out("❌ Failed to save attendance context: {}", saved.error().message());
+    }
+    log::out("✅ Attendance context set - Device: {}, Day: {}", log::shortId(deviceUUID), log::shortDay(dayIdentifier));
+}
+
+// The attendance status only matters to the activity monitor, which decides from it whether to capture.
+void App::SetAttendanceStatus(const std::string& /*status*/, const std::string& /*dayIdentifier*/) {}
+
+void App::SetCommonMode(bool enabled) {
+    {
+        std::lock_guard lock(mutex_);
+        isCommonMode_ = enabled;
+    }
+    if (auto saved = services_.db->SaveCommonMode(enabled); !saved) {
+        log::out("⚠️ Failed to save common mode state: {}", saved.error().message());
+    }
+    log::out("✅ [MODE] Common mode {}", enabled ? "enabled" : "disabled");
+}
+
+bool App::IsCommonMode() {
+    std::lock_guard lock(mutex_);
+    return isCommonMode_;
+}
+
+}  // namespace qv

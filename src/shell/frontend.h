@@ -1,0 +1,45 @@
+// What a shell front (the window, or nothing when headless) does for the shell context.
+#pragma once
+
+#include <functional>
+
+#include "app/shell_context.h"
+#include "shell/event_hub.h"
+
+namespace qv::shell {
+
+class Frontend {
+public:
+    virtual ~Frontend() = default;
+    // Ends the shell's run; any thread.
+    virtual void end() = 0;
+    virtual void minimize() = 0;
+    virtual void show() = 0;
+};
+
+// The context the application sees: events go to the hub, window actions to the front, quit asks the hook first.
+class Session : public ShellContext {
+public:
+    Session(EventHub& events, std::function<bool(ShellContext&)> beforeClose)
+        : events_(events), beforeClose_(std::move(beforeClose)) {}
+
+    void attach(Frontend& frontend) { frontend_ = &frontend; }
+    // The close button's path: true when the hook keeps the shell running.
+    bool keepOpen() { return beforeClose_ && beforeClose_(*this); }
+
+    void emit(std::string_view name, nlohmann::ordered_json payload) override {
+        events_.publish({std::string(name), std::move(payload)});
+    }
+    void quit() override {
+        if (!keepOpen()) frontend_->end();
+    }
+    void minimize() override { frontend_->minimize(); }
+    void show() override { frontend_->show(); }
+
+private:
+    EventHub& events_;
+    std::function<bool(ShellContext&)> beforeClose_;
+    Frontend* frontend_ = nullptr;
+};
+
+}  // namespace qv::shell

@@ -1,0 +1,31 @@
+// Serving the embedded files to the page: path lookup, content types, and the runtime script that the page gets
+// before its own scripts.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "shell/embedded_files.h"
+
+namespace qv::shell {
+
+// The file for a request path ("/", "/index.html", "/assets/app.js?v=1"); the root is index.html. Nothing for
+// paths outside the tree.
+const EmbeddedFile* findFile(EmbeddedFiles files, std::string_view requestPath);
+
+std::string_view contentType(std::string_view path);
+
+bool isHtml(std::string_view path);
+
+enum class Transport { WebView, Loopback };
+
+// The runtime script with its configuration: the transport, the bound method names and, for the loopback
+// transport, the bridge token.
+std::string runtimeScript(Transport transport, const std::vector<std::string>& methods, std::string_view token = {});
+
+// The page with the script inserted at the start of its head, so it runs before any of the page's scripts.
+std::string withScript(std::string_view html, std::string_view script);
+
+}  // namespace qv::shell

@@ -1,0 +1,42 @@
+// The desktop shell: the one window with the page (or, headless, no window), the bridge transports that carry the
+// bound calls and events, and the two lifecycle hooks of the application.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/method_table.h"
+#include "app/shell_context.h"
+#include "core/error.h"
+#include "shell/embedded_files.h"
+
+namespace qv::shell {
+
+struct WindowOptions {
+    std::string title;
+    int width = 0;                             // initial and minimum
+    int height = 0;                            // initial and minimum
+    std::array<std::uint8_t, 4> background{};  // R, G, B, A
+};
+
+struct ShellOptions {
+    WindowOptions window;
+    EmbeddedFiles page;
+    // Where the page's storage (local storage and the like) persists.
+    std::filesystem::path dataFolder;
+    std::shared_ptr<const bridge::MethodTable> methods;
+    // Runs once on a thread of its own when the shell starts.
+    std::function<void(ShellContext&)> startup;
+    // Asked before the shell ends, for the close button and for quit requests alike; true keeps it running.
+    std::function<bool(ShellContext&)> beforeClose;
+};
+
+// Runs until the window is gone (or, with QV_HEADLESS=1, until a quit request or SIGINT/SIGTERM). With
+// QV_BRIDGE_ADDR and QV_BRIDGE_TOKEN set, the loopback bridge serves the page and the calls as well.
+Status run(const ShellOptions& options);
+
+}  // namespace qv::shell

@@ -1,0 +1,40 @@
+// The window: GTK 3 with one WebKitGTK view that shows the embedded page from app://localhost, carries the bound
+// calls through a script-message handler and delivers the core's events to the page.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+
+#include "app/method_table.h"
+#include "core/error.h"
+#include "shell/embedded_files.h"
+#include "shell/event_hub.h"
+#include "shell/frontend.h"
+#include "shell/shell.h"
+
+namespace qv::shell {
+
+class WebViewWindow : public Frontend {
+public:
+    // Fails when there is no display to open the window on. The page's storage persists under `dataFolder`.
+    static Result<std::unique_ptr<WebViewWindow>> open(const WindowOptions& options, EmbeddedFiles page,
+                                                       std::shared_ptr<const bridge::MethodTable> methods,
+                                                       EventHub& events, Session& session,
+                                                       const std::filesystem::path& dataFolder);
+    ~WebViewWindow() override;
+
+    // Runs the main loop until the window is gone.
+    void run();
+
+    void end() override;
+    void minimize() override;
+    void show() override;
+
+    struct State;
+
+private:
+    explicit WebViewWindow(std::unique_ptr<State> state);
+    std::unique_ptr<State> state_;
+};
+
+}  // namespace qv::shell
