@@ -375,7 +375,7 @@ export class Shell {
     const result = dashboardResult(payload, this.loggedInEmployeeId);
     this.livenessResult = result;
     this.actions = [];
-    const userId = result.userMismatch ? undefined : actionableUserId(result);
+    const userId = actionableUserId(result);
     if (userId) void this.fetchActions(userId);
     this.overlayOpen = false;
     await delay(DIALOG_OPEN_DELAY_MS);
