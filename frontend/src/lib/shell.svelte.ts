@@ -469,12 +469,17 @@ export class Shell {
     this.applyBranchDetails(details);
   }
 
-  /** Leaving the branch-details screen: the kiosk home once approved, else back to the start. */
+  /**
+   * Leaving the branch-details screen: the kiosk home once approved, else back to the start. The core was switched to
+   * common mode when the code was verified; without an approved kiosk it must not stay there, or a later sign-in on
+   * this PC would never be monitored.
+   */
   leaveBranchDetails(): void {
     if (hasApprovedKioskRecord()) {
       this.screen = 'commonModeHome';
       return;
     }
+    core.SetCommonMode(false).catch((e) => console.error('[FRONTEND] SetCommonMode failed:', e));
     this.branchVerified = false;
     this.branchDetails = null;
     this.screen = 'welcome';

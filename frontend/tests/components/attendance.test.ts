@@ -69,7 +69,7 @@ describe('dashboard attendance', () => {
   });
 
   it('a post answered without a message reports the label and reloads the analytics', async () => {
-    const post = vi.fn(() => jsonResponse(201, { data: { id: 1 } }));
+    const post = vi.fn((..._args: unknown[]) => jsonResponse(201, { data: { id: 1 } }));
     const { screen, bridge } = await verify(recognised('emp-1'), {
       GetAvailableActions: () => ({ data: { available_actions: ['clock_in'] } }),
       CustomRequest: (method: string, url: string, ...rest: unknown[]) =>

@@ -100,10 +100,11 @@ describe('branch details and kiosk registration', () => {
     expect(app.screen.getByRole('heading', { name: 'Branch Verified' })).toBeInTheDocument();
   });
 
-  it('"Close" on the pending view without approval returns to the welcome screen', async () => {
+  it('"Close" on the pending view without approval returns to the welcome screen and leaves common mode', async () => {
     const app = await verified([{ data: { integration_status: 'PENDING' } }]);
     await fireEvent.click(await app.screen.findByRole('button', { name: 'Close' }));
     expect(app.screen.getByRole('heading', { name: 'Welcome to Quorvane' })).toBeInTheDocument();
+    expect(app.bridge.callsTo('SetCommonMode')).toEqual([[true], [false]]);
     await fireEvent.click(app.screen.getByRole('button', { name: /Common Mode/ }));
     expect(app.screen.getByLabelText('Branch Code')).toBeInTheDocument();
   });
