@@ -52,7 +52,6 @@ export class Shell {
   livenessEnabled = $state(true);
   permissions = $state<Permissions>(initialPermissions());
   screenshotStatus = $state('Disabled');
-  location = $state<DeviceLocation | null>(null);
 
   device = $state<Record<string, any> | null>(null);
   registrationState = $state<RegistrationState>('registering');
@@ -232,7 +231,6 @@ export class Shell {
   async locate(): Promise<DeviceLocation | null> {
     const outcome = await locateDevice();
     this.permissions.location = outcome.permission;
-    if (outcome.location) this.location = outcome.location;
     return outcome.location;
   }
 
