@@ -1,6 +1,6 @@
 // Kiosk set-up: the branch code, the branch's details and the kiosk device record.
 import { core } from './bridge';
-import { StorageKey, readJson, writeJson } from './storage';
+import { StorageKey, readJson, readText, writeJson } from './storage';
 import { firstPresent } from './values';
 
 export const BRANCH_CODE_ERROR = 'Branch code must be exactly 6 characters (letters and numbers)';
@@ -33,8 +33,7 @@ export type StoredKiosk =
   | { kind: 'record'; record: Record<string, any> };
 
 export function readKioskRecord(): StoredKiosk {
-  const text = localStorage.getItem(StorageKey.commonModeDevice);
-  if (text === null) return { kind: 'none' };
+  if (readText(StorageKey.commonModeDevice) === null) return { kind: 'none' };
   const record = readJson(StorageKey.commonModeDevice);
   if (!record || typeof record !== 'object') return { kind: 'unreadable' };
   return { kind: 'record', record };

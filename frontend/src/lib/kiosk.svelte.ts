@@ -6,7 +6,8 @@ import { kioskClock } from './format';
 import { chooseLivenessMethod } from './livenessChoice';
 import { kioskResult, type LivenessRecord } from './livenessResult';
 import { locateKiosk, type DeviceLocation } from './location';
-import { StorageKey, readJson, writeJson } from './storage';
+import { readKioskRecord } from './branch';
+import { StorageKey, readJson, writeJson, writeText } from './storage';
 import { delay } from './values';
 
 export type ListState = 'loading' | 'success' | 'failed';
@@ -99,13 +100,13 @@ export class Kiosk {
   }
 
   private async readRecord(): Promise<void> {
-    const text = localStorage.getItem(StorageKey.commonModeDevice);
-    const record = readJson(StorageKey.commonModeDevice);
-    if (text === null) console.log('No device data found in localStorage');
-    if (!record || typeof record !== 'object') {
+    const stored = readKioskRecord();
+    if (stored.kind !== 'record') {
+      if (stored.kind === 'none') console.log('No device data found in localStorage');
       this.listState = 'failed';
       return;
     }
+    const record = stored.record;
     this.record = record;
     if (!this.hasBranch) {
       console.log('No branch_uuid in device data');
@@ -165,7 +166,7 @@ export class Kiosk {
       const stream = await navigator.mediaDevices.getUserMedia({ video: true });
       stream.getTracks().forEach((t) => t.stop());
       this.camera = 'granted';
-      localStorage.setItem(StorageKey.cameraPermission, 'granted');
+      writeText(StorageKey.cameraPermission, 'granted');
     } catch (e) {
       this.camera = cameraStateForError(e);
     }
