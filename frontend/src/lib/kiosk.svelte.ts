@@ -72,6 +72,7 @@ export class Kiosk {
   exitOpen = $state(false);
 
   private timers: ReturnType<typeof setInterval>[] = [];
+  private closed = false;
 
   private get hasBranch(): boolean {
     return !!(this.record?.branch_uuid && this.record?.company_uuid);
@@ -79,6 +80,8 @@ export class Kiosk {
 
   async open(): Promise<void> {
     await this.readRecord();
+    // Closed while the record was loading: no timers may outlive the home screen.
+    if (this.closed) return;
     this.loading = false;
     void this.checkCamera();
     this.tick();
@@ -95,6 +98,7 @@ export class Kiosk {
   }
 
   close(): void {
+    this.closed = true;
     this.timers.forEach(clearInterval);
     this.timers = [];
   }

@@ -77,6 +77,7 @@ export class Shell {
   successOpen = $state(false);
 
   private timers: ReturnType<typeof setInterval>[] = [];
+  private stopped = false;
 
   // ---- start-up -------------------------------------------------------------------------------------------
 
@@ -98,6 +99,8 @@ export class Shell {
     void this.refreshPermissions();
     await this.locate();
     void this.refreshToken();
+    // Torn down while starting: no timers may outlive the shell.
+    if (this.stopped) return;
     this.timers.push(
       setInterval(() => void this.refreshToken(), TOKEN_REFRESH_MS),
       setInterval(() => {
@@ -107,11 +110,13 @@ export class Shell {
   }
 
   stop(): void {
+    this.stopped = true;
     this.timers.forEach(clearInterval);
     this.timers = [];
   }
 
   private subscribeEvents(): void {
+    // Capture start and end change nothing on screen; the status event that follows does.
     onCoreEvent('screenshot:capturing', () => {});
     onCoreEvent('screenshot:synced', () => {
       writeText(StorageKey.screenshotHasSynced, 'true');
