@@ -6,6 +6,7 @@ import { branchCode, branchUUID, companyUUID, employeeId } from './profile';
 import { signInErrorText } from './signInErrors';
 import { INDIVIDUAL_MODE, StorageKey, writeJson, writeText } from './storage';
 import { accessTokenFrom, signInToken } from './tokens';
+import { errorMessage } from './values';
 
 export interface SignInHooks {
   /** The tokens are stored; the display user comes from the access token's claims. */
@@ -141,7 +142,7 @@ export async function signIn(email: string, password: string, hooks: SignInHooks
     hooks.enterDashboard();
     return { ok: true };
   } catch (error) {
-    const message = error instanceof Error ? error.message : typeof error === 'string' ? error : '';
+    const message = errorMessage(error);
     reportError(failureReport(error, message || 'An unknown error occurred during sign in.', step));
     return { ok: false, error: signInErrorText(message) };
   }

@@ -38,6 +38,8 @@ function Detector({ region, sessionId, credentials, onAnalysisComplete, onError 
 
 export interface DetectorHost {
   render(props: DetectorProps): void;
+  /** Removes the detector (and with it its camera stream) but keeps the root for the next attempt. */
+  clear(): void;
   unmount(): void;
 }
 
@@ -45,6 +47,7 @@ export function createDetectorHost(container: HTMLElement): DetectorHost {
   const root: Root = createRoot(container);
   return {
     render: (props) => root.render(<Detector {...props} />),
+    clear: () => root.render(null),
     unmount: () => root.unmount(),
   };
 }
