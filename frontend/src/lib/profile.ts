@@ -61,6 +61,17 @@ export function initialsOf(person: Record<string, any> | null | undefined): stri
   return (first + last).toUpperCase();
 }
 
+/** "Ada Lovelace" → "AL": the first letters of the first two words. */
+export function initialsOfName(name: string): string {
+  return name
+    .split(/\s+/)
+    .filter(Boolean)
+    .slice(0, 2)
+    .map((word) => word.charAt(0))
+    .join('')
+    .toUpperCase();
+}
+
 export function fullName(person: Record<string, any> | null | undefined): string {
   return `${person?.first_name ?? ''} ${person?.last_name ?? ''}`.trim();
 }

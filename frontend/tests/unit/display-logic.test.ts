@@ -9,7 +9,7 @@ import {
 import { actionLabel, formatBreak, formatDuration, kioskClock, titleCase } from '../../src/lib/format';
 import { attendanceBody, postDepartment, successMessage } from '../../src/lib/attendancePost';
 import { cameraSettingsUrl, cameraStateForError, kioskLocationHeader } from '../../src/lib/kiosk.svelte';
-import { avatarUrl, displayUserFromClaims, displayUserFromProfile } from '../../src/lib/profile';
+import { avatarUrl, displayUserFromClaims, displayUserFromProfile, initialsOfName } from '../../src/lib/profile';
 
 describe('durations', () => {
   it.each([
@@ -173,4 +173,13 @@ describe('display user', () => {
     });
     expect(displayUserFromProfile({}, previous)).toEqual(previous);
   });
+});
+
+describe('initials of a display name', () => {
+  it.each([
+    ['Ada Lovelace', 'AL'],
+    ['  grace  brewster hopper ', 'GB'],
+    ['a@b.c', 'A'],
+    ['', ''],
+  ])('%j → %j', (name, initials) => expect(initialsOfName(name)).toBe(initials));
 });
