@@ -1,6 +1,5 @@
 // The one place that talks to the native core: bound methods under window.App, events through window.runtime.
 
-export type Json = null | boolean | number | string | Json[] | { [key: string]: Json };
 export type JsonObject = { [key: string]: any };
 
 export interface CustomResponse {
