@@ -8,8 +8,19 @@ export default defineConfig({
   resolve: { conditions: ['browser'] },
   test: {
     environment: 'jsdom',
-    include: ['tests/unit/**/*.test.ts', 'tests/components/**/*.test.ts'],
     setupFiles: ['tests/support/setup-dom.ts'],
     restoreMocks: true,
+    projects: [
+      {
+        extends: true,
+        // The logic tests share one DOM per worker: they touch only storage and the bridge, both reset per test.
+        test: { name: 'unit', include: ['tests/unit/**/*.test.ts'], isolate: false },
+      },
+      {
+        extends: true,
+        // Component tests mock modules and replace navigator facilities, so each file gets a fresh DOM.
+        test: { name: 'components', include: ['tests/components/**/*.test.ts'] },
+      },
+    ],
   },
 });
