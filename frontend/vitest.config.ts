@@ -18,8 +18,18 @@ export default defineConfig({
       },
       {
         extends: true,
-        // Component tests mock modules and replace navigator facilities, so each file gets a fresh DOM.
-        test: { name: 'components', include: ['tests/components/**/*.test.ts'] },
+        // Screens share a DOM too: each test unmounts its components and the fakes restore the navigator.
+        test: {
+          name: 'components',
+          include: ['tests/components/**/*.test.ts'],
+          exclude: ['tests/components/attendance.test.ts'],
+          isolate: false,
+        },
+      },
+      {
+        extends: true,
+        // This file replaces the identity-check components by module mocks, which must not leak to other files.
+        test: { name: 'mocked-checks', include: ['tests/components/attendance.test.ts'] },
       },
     ],
   },

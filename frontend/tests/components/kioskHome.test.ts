@@ -1,13 +1,7 @@
 import { fireEvent } from '@testing-library/svelte';
-import { afterEach, describe, expect, it, vi } from 'vitest';
-import { installCamera } from '../support/fakes';
+import { describe, expect, it, vi } from 'vitest';
+import { installCamera, installPlatform } from '../support/fakes';
 import { APPROVED_KIOSK, startApp, storeKiosk } from '../support/shell';
-
-function setPlatform(platform: string) {
-  Object.defineProperty(navigator, 'platform', { value: platform, configurable: true });
-}
-
-afterEach(() => setPlatform(''));
 
 describe('kiosk home', () => {
   it.each([
@@ -15,7 +9,7 @@ describe('kiosk home', () => {
     ['NotAllowedError', 'Denied - Tap to enable'],
   ])('a camera failing with %s shows %j and the settings button opens the system camera page', async (failure, text) => {
     installCamera(failure);
-    setPlatform('Win32');
+    installPlatform('Win32');
     storeKiosk(APPROVED_KIOSK);
     const { screen, bridge } = await startApp();
     expect(await screen.findByText(text)).toBeInTheDocument();
@@ -34,7 +28,7 @@ describe('kiosk home', () => {
 
   it('without a settings page for the platform, explains instead', async () => {
     installCamera('NotAllowedError');
-    setPlatform('Linux x86_64');
+    installPlatform('Linux x86_64');
     storeKiosk(APPROVED_KIOSK);
     const { screen } = await startApp();
     await fireEvent.click(await screen.findByRole('button', { name: 'Open Settings' }));

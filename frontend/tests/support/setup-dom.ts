@@ -1,6 +1,7 @@
 import '@testing-library/jest-dom/vitest';
 import { cleanup } from '@testing-library/svelte';
 import { afterEach, beforeEach, vi } from 'vitest';
+import { restoreNavigator } from './fakes';
 
 // A zone west of UTC, so day and clock logic that confuses local and UTC time fails here.
 process.env.TZ = 'America/New_York';
@@ -15,6 +16,7 @@ beforeEach(() => {
 
 afterEach(() => {
   cleanup();
+  restoreNavigator();
   delete window.App;
   delete window.runtime;
 });
