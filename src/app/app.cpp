@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "core/log.h"
+#include "core/settings.h"
 #include "platform/foreground_window.h"
 #include "platform/idle_time.h"
 #include "platform/input_hook.h"
@@ -16,6 +17,7 @@ namespace qv {
 namespace {
 
 constexpr const char* kFrontendErrorLog = "frontend_error.log";
+constexpr std::chrono::seconds kBucketCheckLimit{10};
 
 // Opens the log for appending; a newly created file gets rw-r--r-- whatever the umask.
 int openFrontendErrorLog() {
@@ -30,7 +32,39 @@ int openFrontendErrorLog() {
 
 }  // namespace
 
-App::App(AppServices services) : services_(std::move(services)) {}
+App::App(AppServices services) : services_(std::move(services)) {
+    if (!services_.interfaces) services_.interfaces = platform::makeNetworkInterfaces();
+    if (!services_.machine) services_.machine = platform::makeMachineInfo();
+    gateway_ = gateway::makeGateway(services_.gateway, gatewayLinks());
+}
+
+// The gateway reads and fills the session through these; App outlives it, so `this` stays valid.
+gateway::GatewayLinks App::gatewayLinks() {
+    return gateway::GatewayLinks{
+        .db = services_.db,
+        .interfaces = services_.interfaces,
+        .machine = services_.machine,
+        .session = {
+            .companyUUID = [this] { return companyUUID(); },
+            .branchUUID = [this] { return branchUUID(); },
+            .setBranchUUID =
+                [this](const std::string& branch) {
+                    std::lock_guard lock(mutex_);
+                    branchUUID_ = branch;
+                },
+        },
+        .setProfileUUIDs = [this](const std::string& company, const std::string& branch,
+                                  const std::string& employee) { SetProfileUUIDs(company, branch, employee); },
+        .deviceSettingsChanged =
+            [monitor = services_.monitor](bool captureScreenshot, std::int64_t captureIntervalMinutes) {
+                if (monitor) monitor->SetDeviceSettings(captureScreenshot, captureIntervalMinutes);
+            },
+        .screenshotBaseChanged =
+            [screenshotAPI = services_.screenshotAPI](const std::string& baseURL) {
+                if (screenshotAPI) screenshotAPI->SetBaseURL(baseURL);
+            },
+    };
+}
 
 std::shared_ptr<App> NewApp(std::shared_ptr<store::Database> db) {
     AppServices services;
@@ -38,6 +72,12 @@ std::shared_ptr<App> NewApp(std::shared_ptr<store::Database> db) {
     services.db = std::move(db);
     services.notifier = platform::makeNotifier();
     services.events = std::make_shared<EventRelay>();
+    if (auto aws = sync::AWSService::NewAWSService(); aws) {
+        services.aws = std::move(*aws);
+    } else {
+        log::out("⚠️ AWS Service initialization failed: {}", aws.error().message());
+    }
+    services.screenshotAPI = std::make_shared<sync::ScreenshotAPIClient>(sync::ScreenshotAPIClient::defaultBaseURL());
     services.monitor = std::make_shared<monitor::MonitorService>(monitor::MonitorDependencies{
         .db = services.db,
         .screens = platform::makeScreenSource(),
@@ -45,8 +85,17 @@ std::shared_ptr<App> NewApp(std::shared_ptr<store::Database> db) {
         .foreground = platform::makeForegroundWindow(),
         .inputHook = platform::makeInputHook(),
         .emit = [events = services.events](const std::string& name,
-                                           const nlohmann::json& argument) { events->emit(name, argument); },
+                                           const nlohmann::json& argument) {
+            events->emit(name, nlohmann::ordered_json::array({nlohmann::ordered_json(argument)}));
+        },
     });
+    sync::SyncOptions syncOptions;
+    syncOptions.emit = [events = services.events](const std::string& name, const nlohmann::ordered_json& args) {
+        events->emit(name, args);
+    };
+    // Its start-up clean-up runs here, once per process and before the window opens.
+    services.sync =
+        sync::SyncService::NewSyncService(services.db, services.aws, services.screenshotAPI, std::move(syncOptions));
     return std::make_shared<App>(std::move(services));
 }
 
@@ -62,17 +111,36 @@ void App::startup(ShellContext& context) {
         restoreDeviceSettings();
         restoreCommonMode();
     }
-    // Uploads need the object-storage service, which this build does not create.
-    log::line("⚠️ AWS service not available - screenshot uploads disabled");
+    bool verified = false;
+    if (services_.aws) {
+        if (auto checked = verifyFolderHierarchy(); checked) {
+            verified = true;
+            log::line("✅ DO Spaces folder hierarchy verified successfully");
+        } else {
+            log::out("⚠️ Folder hierarchy verification failed: {}", checked.error().message());
+        }
+    } else {
+        log::line("⚠️ AWS service not available - screenshot uploads disabled");
+    }
     {
         std::lock_guard lock(mutex_);
-        folderVerified_ = false;
+        folderVerified_ = verified;
     }
     if (services_.monitor) services_.monitor->Start();
+    // The shell never ends the run on its own: the loop lasts as long as the process.
+    if (services_.sync) services_.sync->Start({});
     if (services_.notifier) {
         (void)services_.notifier->notify("Quorvane", "Application started and monitoring active.",
                                          "assets/appicon.png");
     }
+}
+
+Status App::verifyFolderHierarchy() {
+    if (auto checked = services_.aws->VerifyBucketAccess({}, settings::scaled(kBucketCheckLimit)); !checked) {
+        return checked;
+    }
+    log::out("✅ Bucket '{}' is accessible", services_.aws->BucketName());
+    return {};
 }
 
 void App::restoreProfile() {
@@ -90,6 +158,9 @@ void App::restoreProfile() {
         companyUUID_ = (*profile)->CompanyUUID;
         branchUUID_ = (*profile)->BranchUUID;
     }
+    if (services_.sync) {
+        services_.sync->SetProfileUUIDs((*profile)->CompanyUUID, (*profile)->BranchUUID, (*profile)->EmployeeUUID);
+    }
     log::line("✅ Profile UUIDs restored from database");
 }
 
@@ -104,6 +175,10 @@ void App::restoreAttendanceContext() {
         return;
     }
     if (services_.monitor) services_.monitor->SetDayIdentifier((*context)->DayIdentifier);
+    if (services_.sync) {
+        services_.sync->SetAttendanceContext((*context)->AccessToken, (*context)->DeviceUUID, (*context)->DayIdentifier,
+                                             (*context)->RefreshToken);
+    }
     log::line("✅ Attendance context restored from database");
 }
 

@@ -17,11 +17,10 @@ public:
         context_ = &context;
     }
 
-    // One event with its single argument.
-    void emit(const std::string& name, const nlohmann::json& argument) {
+    // One event with the list of values the page's handlers receive as arguments.
+    void emit(const std::string& name, const nlohmann::ordered_json& args) {
         std::lock_guard lock(mutex_);
-        if (context_ != nullptr)
-            context_->emit(name, nlohmann::ordered_json::array({nlohmann::ordered_json(argument)}));
+        if (context_ != nullptr) context_->emit(name, args);
     }
 
 private:

@@ -1,0 +1,150 @@
+// ResizeImage on two realistic 1920 x 1080 screenshots, against a baseline measured in the same run: the whole image
+// decoded at once, the same sampling, and libpng's default encoder settings (adaptive row filters, level 6). Also
+// reports the peak heap of one resize as a multiple of the decoded source image.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <png.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "imaging/nearest_scale.h"
+#include "imaging/png_codec.h"
+#include "sync/resize_image.h"
+
+namespace {
+
+// Heap accounting for the memory figure: every operator new of the process, with the size kept before the block.
+std::atomic<std::size_t> liveBytes{0};
+std::atomic<std::size_t> peakBytes{0};
+
+void* countedAlloc(std::size_t size) {
+    auto* block = static_cast<std::size_t*>(std::malloc(size + sizeof(std::max_align_t)));
+    if (block == nullptr) throw std::bad_alloc();
+    *block = size;
+    const std::size_t live = liveBytes += size;
+    std::size_t peak = peakBytes.load();
+    while (live > peak && !peakBytes.compare_exchange_weak(peak, live)) {
+    }
+    return reinterpret_cast<char*>(block) + sizeof(std::max_align_t);
+}
+
+void countedFree(void* pointer) {
+    if (pointer == nullptr) return;
+    auto* block = reinterpret_cast<std::size_t*>(static_cast<char*>(pointer) - sizeof(std::max_align_t));
+    liveBytes -= *block;
+    std::free(block);
+}
+
+const std::filesystem::path kFrames = QV_BENCH_FRAMES;
+const std::filesystem::path kWork = std::filesystem::temp_directory_path() / "qv-resize-bench";
+
+std::filesystem::path copyOfFrame(const std::string& name) {
+    std::filesystem::create_directories(kWork);
+    const auto copy = kWork / name;
+    std::filesystem::copy_file(kFrames / name, copy, std::filesystem::copy_options::overwrite_existing);
+    return copy;
+}
+
+// The resize line goes to standard output; keep it out of the benchmark's table while timing.
+class QuietStdout {
+public:
+    QuietStdout() : saved_(::dup(1)) {
+        std::fflush(stdout);
+        const int devNull = ::open("/dev/null", O_WRONLY);
+        ::dup2(devNull, 1);
+        ::close(devNull);
+    }
+    ~QuietStdout() {
+        std::fflush(stdout);
+        ::dup2(saved_, 1);
+        ::close(saved_);
+    }
+
+private:
+    int saved_;
+};
+
+void BM_ResizeImage(benchmark::State& state, const std::string& frame) {
+    const auto source = copyOfFrame(frame);
+    std::string resized;
+    std::size_t peak = 0;
+    {
+        QuietStdout quiet;
+        for (auto _ : state) {
+            const std::size_t before = liveBytes.load();
+            peakBytes = before;
+            auto result = qv::sync::ResizeImage(source.string());
+            if (!result) {
+                state.SkipWithError(result.error().message().c_str());
+                break;
+            }
+            peak = std::max(peak, peakBytes.load() - before);
+            resized = *result;
+        }
+    }
+    const double decodedBytes = 1920.0 * 1080 * 4;
+    state.counters["file_KB"] = static_cast<double>(std::filesystem::file_size(resized)) / 1000;
+    state.counters["peak_x_decoded"] = static_cast<double>(peak) / decodedBytes;
+}
+
+// libpng's defaults: adaptive filters, zlib level 6, RGB rows.
+void encodeWithLibpngDefaults(const qv::imaging::RgbaImage& image, std::FILE* out) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) std::abort();
+    png_init_io(png, out);
+    png_set_IHDR(png, info, image.width, image.height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    png_set_filler(png, 0, PNG_FILLER_AFTER);
+    for (int y = 0; y < image.height; ++y) png_write_row(png, image.row(y));
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+}
+
+void BM_ResizeWithLibpngDefaults(benchmark::State& state, const std::string& frame) {
+    const auto source = copyOfFrame(frame);
+    const auto target = kWork / ("baseline_" + frame);
+    for (auto _ : state) {
+        std::ifstream in(source, std::ios::binary);
+        const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        auto decoded = qv::imaging::decodePng(bytes);
+        if (!decoded) {
+            state.SkipWithError(decoded.error().message().c_str());
+            break;
+        }
+        qv::imaging::NearestScaler scaler(decoded->width, decoded->height, 4, static_cast<int>(decoded->width * 0.6),
+                                          static_cast<int>(decoded->height * 0.6));
+        for (int y = 0; y < decoded->height; ++y) scaler.addSourceRow(y, decoded->row(y));
+        std::FILE* out = std::fopen(target.c_str(), "wb");
+        encodeWithLibpngDefaults(scaler.target(), out);
+        std::fclose(out);
+    }
+    state.counters["file_KB"] = static_cast<double>(std::filesystem::file_size(target)) / 1000;
+}
+
+BENCHMARK_CAPTURE(BM_ResizeImage, text, std::string("screen-text-1080.png"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ResizeWithLibpngDefaults, text, std::string("screen-text-1080.png"))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ResizeImage, mixed, std::string("screen-mixed-1080.png"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ResizeWithLibpngDefaults, mixed, std::string("screen-mixed-1080.png"))
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+void* operator new(std::size_t size) { return countedAlloc(size); }
+void* operator new[](std::size_t size) { return countedAlloc(size); }
+void operator delete(void* pointer) noexcept { countedFree(pointer); }
+void operator delete[](void* pointer) noexcept { countedFree(pointer); }
+void operator delete(void* pointer, std::size_t) noexcept { countedFree(pointer); }
+void operator delete[](void* pointer, std::size_t) noexcept { countedFree(pointer); }
+
+BENCHMARK_MAIN();

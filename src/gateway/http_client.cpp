@@ -1,0 +1,239 @@
+#include "gateway/http_client.h"
+
+#include <curl/curl.h>
+#include <fmt/core.h>
+
+#include <algorithm>
+#include <memory>
+#include <mutex>
+
+namespace qv::http {
+namespace {
+
+struct EasyDeleter {
+    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+};
+struct ListDeleter {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+struct UrlDeleter {
+    void operator()(CURLU* url) const { curl_url_cleanup(url); }
+};
+
+void initialiseCurlOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+// ASCII only, whatever the process locale says.
+bool isAsciiAlnum(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+
+bool isTokenChar(char c) {
+    static constexpr std::string_view kSeparators = "!#$%&'*+-.^_`|~";
+    return isAsciiAlnum(c) || kSeparators.find(c) != std::string_view::npos;
+}
+
+bool isToken(std::string_view text) { return !text.empty() && std::all_of(text.begin(), text.end(), isTokenChar); }
+
+bool isHeaderValue(std::string_view value) { return value.find_first_of(std::string_view("\r\n\0", 3)) == value.npos; }
+
+std::string_view trim(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == text.npos) return {};
+    const auto last = text.find_last_not_of(" \t\r\n");
+    return text.substr(first, last - first + 1);
+}
+
+bool hasHeader(const Headers& headers, std::string_view name) {
+    return std::any_of(headers.begin(), headers.end(),
+                       [&](const auto& header) { return equalsIgnoringCase(header.first, name); });
+}
+
+bool sendsBody(const Request& request) {
+    // Like common HTTP clients, a body-carrying method without a body still announces an empty one.
+    return request.body.has_value() || request.method == "POST" || request.method == "PUT" || request.method == "PATCH";
+}
+
+// The header lines handed to libcurl: the caller's, and blanks that stop libcurl from adding headers of its own
+// that the caller did not ask for.
+std::unique_ptr<curl_slist, ListDeleter> headerList(const Request& request) {
+    curl_slist* list = nullptr;
+    const auto append = [&list](const std::string& line) {
+        curl_slist* longer = curl_slist_append(list, line.c_str());
+        if (longer != nullptr) list = longer;
+    };
+    for (const auto& [name, value] : request.headers) {
+        // "Name;" is libcurl's way of sending a header whose value is empty.
+        append(value.empty() ? name + ";" : name + ": " + value);
+    }
+    // libcurl's SigV4 signs every line of this list, blanks included, and a signed header must be sent: a signed
+    // request leaves the blanks out.
+    if (!request.awsSigV4) {
+        if (!hasHeader(request.headers, "Accept")) append("Accept:");
+        if (!hasHeader(request.headers, "Expect")) append("Expect:");
+    }
+    if (sendsBody(request) && !hasHeader(request.headers, "Content-Type")) append("Content-Type:");
+    return std::unique_ptr<curl_slist, ListDeleter>(list);
+}
+
+struct Exchange {
+    Response response;
+    bool headComplete = false;
+    std::stop_token cancel;
+};
+
+std::size_t onHeaderLine(char* data, std::size_t size, std::size_t count, void* userData) {
+    auto& exchange = *static_cast<Exchange*>(userData);
+    const std::string_view line(data, size * count);
+    if (line.starts_with("HTTP/")) {
+        // A new status line: an interim (1xx) answer or a proxy's answer came before; keep only the last one's head.
+        exchange.response.headers.clear();
+        exchange.headComplete = false;
+        const auto afterVersion = line.find(' ');
+        const auto afterStatus = afterVersion == line.npos ? line.npos : line.find(' ', afterVersion + 1);
+        exchange.response.reason = afterStatus == line.npos ? "" : std::string(trim(line.substr(afterStatus + 1)));
+        return size * count;
+    }
+    const auto colon = line.find(':');
+    if (colon != line.npos) {
+        exchange.response.headers.emplace_back(std::string(trim(line.substr(0, colon))),
+                                               std::string(trim(line.substr(colon + 1))));
+    } else if (trim(line).empty()) {
+        exchange.headComplete = true;
+    }
+    return size * count;
+}
+
+std::size_t onBodyData(char* data, std::size_t size, std::size_t count, void* userData) {
+    static_cast<Exchange*>(userData)->response.body.append(data, size * count);
+    return size * count;
+}
+
+int onProgress(void* userData, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return static_cast<Exchange*>(userData)->cancel.stop_requested() ? 1 : 0;
+}
+
+std::string defaultUserAgent() { return std::string("libcurl/") + curl_version_info(CURLVERSION_NOW)->version; }
+
+Error exchangeError(const Request& request, CURLcode code, const char* detail) {
+    const std::string text = code == CURLE_ABORTED_BY_CALLBACK ? "request cancelled"
+                             : *detail != '\0'                 ? detail
+                                                               : curl_easy_strerror(code);
+    return Error(fmt::format("{} \"{}\": {}", request.method, request.url, text));
+}
+
+}  // namespace
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
+}
+
+void Request::setHeader(std::string_view name, std::string_view value) {
+    std::erase_if(headers, [&](const auto& header) { return equalsIgnoringCase(header.first, name); });
+    headers.emplace_back(name, value);
+}
+
+std::vector<std::string> Response::headerValues(std::string_view name) const {
+    std::vector<std::string> values;
+    for (const auto& [headerName, value] : headers) {
+        if (equalsIgnoringCase(headerName, name)) values.push_back(value);
+    }
+    return values;
+}
+
+Status checkRequest(const Request& request) {
+    if (!isToken(request.method)) return Error(fmt::format("invalid method \"{}\"", request.method));
+    for (const auto& [name, value] : request.headers) {
+        if (!isToken(name)) return Error(fmt::format("invalid header field name \"{}\"", name));
+        if (!isHeaderValue(value)) return Error(fmt::format("invalid header field value for \"{}\"", name));
+    }
+    std::unique_ptr<CURLU, UrlDeleter> url(curl_url());
+    if (!url) return Error("out of memory");
+    if (const CURLUcode code = curl_url_set(url.get(), CURLUPART_URL, request.url.c_str(), 0); code != CURLUE_OK) {
+        return Error(fmt::format("parse \"{}\": {}", request.url, curl_url_strerror(code)));
+    }
+    char* scheme = nullptr;
+    if (curl_url_get(url.get(), CURLUPART_SCHEME, &scheme, 0) != CURLUE_OK) {
+        return Error(fmt::format("parse \"{}\": no scheme", request.url));
+    }
+    const std::string schemeText(scheme);
+    curl_free(scheme);
+    if (schemeText != "http" && schemeText != "https") {
+        return Error(fmt::format("unsupported protocol scheme \"{}\"", schemeText));
+    }
+    return {};
+}
+
+Result<Response> send(const Request& request) {
+    if (auto valid = checkRequest(request); !valid) return valid.error();
+    initialiseCurlOnce();
+    std::unique_ptr<CURL, EasyDeleter> handle(curl_easy_init());
+    if (!handle) return Error("cannot start an HTTP exchange");
+    CURL* curl = handle.get();
+
+    Exchange exchange;
+    exchange.cancel = request.cancel;
+    char detail[CURL_ERROR_SIZE] = {};
+    const auto headers = headerList(request);
+    const std::string userAgent = defaultUserAgent();
+
+    curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, detail);
+    curl_easy_setopt(curl, CURLOPT_USERAGENT, userAgent.c_str());
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, onHeaderLine);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &exchange);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, onBodyData);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &exchange);
+    if (request.timeout) curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout->count()));
+    if (request.cancel.stop_possible()) {
+        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, onProgress);
+        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &exchange);
+    }
+    if (request.awsSigV4) {
+        curl_easy_setopt(curl, CURLOPT_AWS_SIGV4, request.awsSigV4->provider.c_str());
+        curl_easy_setopt(curl, CURLOPT_USERPWD, request.awsSigV4->userPassword.c_str());
+    }
+
+    if (request.method == "HEAD") {
+        curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+    } else if (sendsBody(request)) {
+        static const std::string kNoBody;
+        const std::string& body = request.body ? *request.body : kNoBody;
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.data());
+        if (request.method != "POST") curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+    } else if (request.method != "GET") {
+        curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+    }
+
+    const CURLcode code = curl_easy_perform(curl);
+    if (code != CURLE_OK && !exchange.headComplete) return exchangeError(request, code, detail);
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &exchange.response.status);
+    if (code != CURLE_OK) exchange.response.bodyError = exchangeError(request, code, detail);
+    return std::move(exchange.response);
+}
+
+std::string percentEncode(std::string_view text) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string encoded;
+    encoded.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (isAsciiAlnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
+            encoded += c;
+        } else {
+            encoded += '%';
+            encoded += kHex[byte >> 4];
+            encoded += kHex[byte & 0x0F];
+        }
+    }
+    return encoded;
+}
+
+}  // namespace qv::http

@@ -1,0 +1,224 @@
+#include "gateway/http_client.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "support/fake_service.h"
+
+namespace qv::http {
+namespace {
+
+using namespace std::chrono_literals;
+using qv::test::Answer;
+using qv::test::FakeService;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+TEST(HttpSend, PutsMethodPathQueryHeadersAndBodyOnTheWire) {
+    FakeService service;
+    Request request{.method = "PUT", .url = service.origin() + "/a%2Fb/c/?x=1&y=%20", .body = "payload"};
+    request.setHeader("X-One", "1");
+    request.setHeader("Content-Type", "text/plain");
+
+    auto response = send(request);
+
+    ASSERT_TRUE(response) << response.error().message();
+    const auto received = service.onlyRequest();
+    EXPECT_EQ(received.method, "PUT");
+    EXPECT_EQ(received.path, "/a%2Fb/c/");
+    EXPECT_EQ(received.query, "x=1&y=%20");
+    EXPECT_EQ(received.body, "payload");
+    EXPECT_EQ(received.header("X-One"), "1");
+}
+
+// Only the caller's headers and the ones HTTP itself needs: no Accept, Expect or form content type of libcurl's own.
+TEST(HttpSend, SendsNoHeadersOfItsOwnBeyondHostUserAgentAndLength) {
+    struct Case {
+        std::string method;
+        std::optional<std::string> body;
+        std::vector<std::string> headerNames;
+        std::string contentLength;
+    };
+    const std::string bigBody(4096, 'x');  // large enough that libcurl would otherwise ask "Expect: 100-continue"
+    for (const auto& c : std::vector<Case>{
+             {"GET", std::nullopt, {"host", "user-agent"}, ""},
+             {"DELETE", std::nullopt, {"host", "user-agent"}, ""},
+             {"POST", std::nullopt, {"content-length", "host", "user-agent"}, "0"},
+             {"POST", "{}", {"content-length", "host", "user-agent"}, "2"},
+             {"PATCH", bigBody, {"content-length", "host", "user-agent"}, "4096"},
+         }) {
+        FakeService service;
+        auto response = send(Request{.method = c.method, .url = service.origin() + "/x", .body = c.body});
+        ASSERT_TRUE(response) << response.error().message();
+        const auto received = service.onlyRequest();
+        EXPECT_EQ(received.headerNames(), c.headerNames) << c.method;
+        EXPECT_EQ(received.header("Content-Length"), c.contentLength) << c.method;
+        EXPECT_EQ(received.body, c.body.value_or("")) << c.method;
+    }
+}
+
+TEST(HttpSend, CallersUserAgentReplacesTheDefault) {
+    FakeService service;
+    Request request{.url = service.origin() + "/"};
+    request.setHeader("User-Agent", "agent/1.0");
+    ASSERT_TRUE(send(request));
+    EXPECT_EQ(service.onlyRequest().header("User-Agent"), "agent/1.0");
+}
+
+TEST(HttpSend, ReadsStatusReasonEveryHeaderValueInOrderAndTheBody) {
+    FakeService service;
+    service.on("GET", "/teapot",
+               Answer{.status = 418,
+                      .body = "short and stout",
+                      .contentType = "text/plain",
+                      .headers = {{"X-Multi", "first"}, {"X-Multi", "second"}}});
+
+    auto response = send(Request{.url = service.origin() + "/teapot"});
+
+    ASSERT_TRUE(response) << response.error().message();
+    EXPECT_EQ(response->status, 418);
+    EXPECT_EQ(response->reason, "I'm a teapot");
+    EXPECT_EQ(response->body, "short and stout");
+    EXPECT_THAT(response->headerValues("x-multi"), ElementsAre("first", "second"));
+    EXPECT_THAT(response->headerValues("CONTENT-TYPE"), ElementsAre("text/plain"));
+    EXPECT_FALSE(response->bodyError.has_value());
+}
+
+TEST(HttpSend, TimeOutCoversWaitingForTheAnswer) {
+    FakeService service;
+    service.on("GET", "/slow", Answer{.body = "{}", .delay = 10s});
+
+    auto response = send(Request{.url = service.origin() + "/slow", .timeout = 100ms});
+
+    ASSERT_FALSE(response);
+    EXPECT_THAT(response.error().message(), StartsWith("GET \"" + service.origin() + "/slow\": "));
+    EXPECT_THAT(response.error().message(), HasSubstr("timed out"));
+}
+
+TEST(HttpSend, TimeOutCoversReadingTheBody) {
+    FakeService service;
+    service.on("GET", "/slow-body", Answer{.body = "{\"late\":true}", .bodyDelay = 10s});
+
+    // Long enough for the head to arrive at once, far shorter than the body's delay.
+    auto response = send(Request{.url = service.origin() + "/slow-body", .timeout = 500ms});
+
+    ASSERT_TRUE(response) << "the head arrived, so there is an answer";
+    EXPECT_EQ(response->status, 200);
+    ASSERT_TRUE(response->bodyError.has_value());
+    EXPECT_THAT(response->bodyError->message(), HasSubstr("timed out"));
+}
+
+TEST(HttpSend, WithoutTimeOutWaitsForASlowAnswer) {
+    FakeService service;
+    service.on("GET", "/slow", Answer{.body = "done", .delay = 150ms});
+
+    auto response = send(Request{.url = service.origin() + "/slow"});
+
+    ASSERT_TRUE(response) << response.error().message();
+    EXPECT_EQ(response->body, "done");
+}
+
+TEST(HttpSend, FailsWhenNobodyListens) {
+    std::string origin;
+    {
+        FakeService gone;
+        origin = gone.origin();
+    }
+    auto response = send(Request{.url = origin + "/"});
+    ASSERT_FALSE(response);
+    EXPECT_THAT(response.error().message(), StartsWith("GET \"" + origin + "/\": "));
+}
+
+TEST(HttpSend, StopsWhenCancelled) {
+    FakeService service;
+    service.on("GET", "/slow", Answer{.delay = 10s});
+    std::stop_source stop;
+    stop.request_stop();
+
+    auto response = send(Request{.url = service.origin() + "/slow", .cancel = stop.get_token()});
+
+    ASSERT_FALSE(response);
+    EXPECT_THAT(response.error().message(), HasSubstr("request cancelled"));
+}
+
+TEST(HttpSend, SignsWithAwsSigV4WhenAsked) {
+    FakeService service;
+    Request request{.method = "PUT",
+                    .url = service.origin() + "/bucket/key.png",
+                    .body = "png",
+                    .awsSigV4 = AwsSigV4{.provider = "aws:amz:nyc3:s3", .userPassword = "AKIDEXAMPLE:secret"}};
+
+    ASSERT_TRUE(send(request));
+
+    const auto received = service.onlyRequest();
+    EXPECT_THAT(received.header("Authorization"), StartsWith("AWS4-HMAC-SHA256 Credential=AKIDEXAMPLE/"));
+    EXPECT_THAT(received.header("Authorization"), HasSubstr("/nyc3/s3/aws4_request"));
+    EXPECT_TRUE(received.hasHeader("X-Amz-Date"));
+    EXPECT_THAT(received.header("Authorization"), ::testing::Not(HasSubstr("secret")));
+}
+
+TEST(CheckRequest, RefusesWhatCannotBeSent) {
+    struct Case {
+        Request request;
+        std::string error;  // empty: valid
+    };
+    Request withBadHeaderValue{.url = "http://127.0.0.1/"};
+    withBadHeaderValue.setHeader("X-Injected", "a\r\nEvil: 1");
+    Request withBadHeaderName{.url = "http://127.0.0.1/"};
+    withBadHeaderName.setHeader("Bad Name", "1");
+    for (const auto& c : std::vector<Case>{
+             {Request{.method = "GET", .url = "https://example.com/a?b=c"}, ""},
+             {Request{.method = "PROPFIND", .url = "http://127.0.0.1:8080/"}, ""},
+             {Request{.method = "GE T", .url = "http://127.0.0.1/"}, "invalid method \"GE T\""},
+             {Request{.method = "", .url = "http://127.0.0.1/"}, "invalid method \"\""},
+             {Request{.url = "://missing-scheme"}, "parse \"://missing-scheme\": "},
+             {Request{.url = "http://exa mple.com/"}, "parse \"http://exa mple.com/\": "},
+             {Request{.url = "file:///etc/passwd"}, "unsupported protocol scheme \"file\""},
+             {Request{.url = "ftp://example.com/"}, "unsupported protocol scheme \"ftp\""},
+             {withBadHeaderValue, "invalid header field value for \"X-Injected\""},
+             {withBadHeaderName, "invalid header field name \"Bad Name\""},
+         }) {
+        const auto checked = checkRequest(c.request);
+        if (c.error.empty()) {
+            EXPECT_TRUE(checked) << c.request.url << ": " << checked.error().message();
+        } else {
+            ASSERT_FALSE(checked) << c.request.method << " " << c.request.url;
+            EXPECT_THAT(checked.error().message(), StartsWith(c.error));
+        }
+    }
+}
+
+TEST(RequestHeaders, SetHeaderReplacesEveryValueOfTheSameNameInAnyCase) {
+    Request request;
+    request.setHeader("content-type", "text/plain");
+    request.setHeader("X-Other", "kept");
+    request.setHeader("Content-Type", "application/json");
+    EXPECT_THAT(request.headers, ElementsAre(std::pair<std::string, std::string>{"X-Other", "kept"},
+                                             std::pair<std::string, std::string>{"Content-Type", "application/json"}));
+}
+
+TEST(PercentEncode, EncodesOneSegmentOrValue) {
+    struct Case {
+        std::string text, encoded;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"00-1A-2B-3C-4D-5E", "00-1A-2B-3C-4D-5E"},
+             {"0f8fad5b-d9cb-469f-a165-70867728950e", "0f8fad5b-d9cb-469f-a165-70867728950e"},
+             {"a.b_c~d", "a.b_c~d"},
+             {"a/b", "a%2Fb"},
+             {"a b+c", "a%20b%2Bc"},
+             {"x?y=1&z#", "x%3Fy%3D1%26z%23"},
+             {"..", ".."},
+             {"%", "%25"},
+             {"\xC3\xA9", "%C3%A9"},
+             {"", ""},
+         }) {
+        EXPECT_EQ(percentEncode(c.text), c.encoded) << c.text;
+    }
+}
+
+}  // namespace
+}  // namespace qv::http
