@@ -105,7 +105,8 @@ TEST_F(CaptureCycle, TwoDisplaysBecomeTwoPrivateFilesAndOnePendingRow) {
     screens_->displays = {solid(64, 48, 255, 0, 0), solid(32, 16, 0, 0, 255)};
     idle_->idle = 12'900ms;
     foreground_->set("Report.docx - Word");
-    gatherActivity({"b \"quoted\"", "Äpfel", "b \"quoted\"", "", "Zeta", std::string(monitor::kUnavailableTitle)},
+    gatherActivity({"b \"quoted\"", "Äpfel", "b \"quoted\"", "", "Zeta", std::string(monitor::kUnavailableTitle),
+                    "bad \xFF byte"},
                    {4, 4, 7, 3, 5, 6, 8, 9, 10, 11, 1, 2, 7, 4});
     foreground_->set("Report.docx - Word");
     takeEvents();
@@ -122,7 +123,8 @@ TEST_F(CaptureCycle, TwoDisplaysBecomeTwoPrivateFilesAndOnePendingRow) {
     EXPECT_EQ(row.idle, 12);
     EXPECT_EQ(row.clicks, 2);
     EXPECT_EQ(row.keys, 3);
-    EXPECT_EQ(row.appUsage, R"({"Zeta":2,"b \"quoted\"":4,"Äpfel":2})");
+    // Keys in byte order; a byte that is not UTF-8 becomes U+FFFD instead of failing the row.
+    EXPECT_EQ(row.appUsage, R"({"Zeta":2,"b \"quoted\"":4,"bad � byte":2,"Äpfel":2})");
     EXPECT_EQ(row.screenshotUrl, shot(0).string());
     EXPECT_EQ(row.screenPaths, "[\"" + shot(0).string() + "\",\"" + shot(1).string() + "\"]");
     EXPECT_EQ(row.day, "0123456789abcdefghij-day");

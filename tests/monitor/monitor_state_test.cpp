@@ -10,52 +10,37 @@ using Monitor = monitor::MonitorService;
 TEST_F(MonitorTest, SettersPrintTheirLinesAndKeepTheState) {
     struct Case {
         std::string name;
+        std::function<void(Monitor&)> before;  // not part of the printed output
         std::function<void(Monitor&)> act;
         std::string output;
         std::string status;
         bool hasDay;
     };
+    const auto nothing = [](Monitor&) {};
+    const auto olderDay = [](Monitor& m) { m.SetDayIdentifier("older"); };
     const std::string longDay = "0123456789abcdefghij0123456789abcdef";
     for (const auto& c : std::vector<Case>{
-             {"working with day", [&](Monitor& m) { m.SetAttendanceStatus("Working", longDay); },
-              "✅ [MONITOR] Attendance status 'Working', Day ID set (0123456789abcdefghij) - Screenshot capture "
-              "active\n",
+             {"working with day", nothing, [&](Monitor& m) { m.SetAttendanceStatus("Working", longDay); },
+              "✅ [MONITOR] Attendance status 'Working', Day ID set (0123456789abcdefghij) - Screenshot capture active\n",
               "Working", true},
-             {"active with short day", [](Monitor& m) { m.SetAttendanceStatus("Active", "d-12345"); },
+             {"active with short day", nothing, [](Monitor& m) { m.SetAttendanceStatus("Active", "d-12345"); },
               "✅ [MONITOR] Attendance status 'Active', Day ID set (d-12345) - Screenshot capture active\n", "Active",
               true},
-             {"working without day drops the older day silently",
-              [](Monitor& m) {
-                  m.SetDayIdentifier("older");
-                  testing::internal::GetCapturedStdout();
-                  testing::internal::CaptureStdout();
-                  m.SetAttendanceStatus("Working", "");
-              },
-              "", "Working", false},
-             {"lower case is not working",
-              [](Monitor& m) {
-                  m.SetDayIdentifier("older");
-                  testing::internal::GetCapturedStdout();
-                  testing::internal::CaptureStdout();
-                  m.SetAttendanceStatus("working", "day");
-              },
+             {"working without day drops the older day silently", olderDay,
+              [](Monitor& m) { m.SetAttendanceStatus("Working", ""); }, "", "Working", false},
+             {"lower case is not working", olderDay, [](Monitor& m) { m.SetAttendanceStatus("working", "day"); },
               "⏸️ [MONITOR] Attendance status 'working' - Screenshot capture paused/disabled\n", "working", false},
-             {"empty status pauses", [](Monitor& m) { m.SetAttendanceStatus("", "day"); },
+             {"empty status pauses", olderDay, [](Monitor& m) { m.SetAttendanceStatus("", "day"); },
               "⏸️ [MONITOR] Attendance status '' - Screenshot capture paused/disabled\n", "", false},
-             {"day set keeps the status",
-              [](Monitor& m) {
-                  m.SetAttendanceStatus("Inactive", "day");
-                  testing::internal::GetCapturedStdout();
-                  testing::internal::CaptureStdout();
-                  m.SetDayIdentifier(std::string(36, 'x'));
-              },
+             {"day set keeps the status", [](Monitor& m) { m.SetAttendanceStatus("Inactive", "day"); },
+              [](Monitor& m) { m.SetDayIdentifier(std::string(36, 'x')); },
               "✅ [MONITOR] Day identifier set: xxxxxxxxxxxxxxxxxxxx - Screenshot capture enabled\n", "Inactive", true},
-             {"day cleared", [](Monitor& m) { m.SetDayIdentifier(""); },
+             {"day cleared", olderDay, [](Monitor& m) { m.SetDayIdentifier(""); },
               "⚠️ [MONITOR] Day identifier cleared - Screenshot capture disabled\n", "", false},
          }) {
         Monitor monitor(monitor::MonitorDependencies{.db = db_});
-        const std::string output = printed([&] { c.act(monitor); });
-        EXPECT_EQ(output, c.output) << c.name;
+        printed([&] { c.before(monitor); });
+        EXPECT_EQ(printed([&] { c.act(monitor); }), c.output) << c.name;
         EXPECT_EQ(monitor.GetAttendanceStatus(), c.status) << c.name;
         EXPECT_EQ(monitor.HasDayIdentifier(), c.hasDay) << c.name;
     }
