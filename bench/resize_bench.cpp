@@ -42,7 +42,7 @@ void countedFree(void* pointer) {
     std::free(block);
 }
 
-const std::filesystem::path kFrames = "/work/shared/bench";
+const std::filesystem::path kFrames = QV_BENCH_FRAMES;
 const std::filesystem::path kWork = std::filesystem::temp_directory_path() / "qv-resize-bench";
 
 std::filesystem::path copyOfFrame(const std::string& name) {

@@ -8,6 +8,10 @@
 
 #include "core/log.h"
 #include "core/settings.h"
+#include "platform/foreground_window.h"
+#include "platform/idle_time.h"
+#include "platform/input_hook.h"
+#include "platform/screen_source.h"
 
 namespace qv {
 namespace {
@@ -28,7 +32,39 @@ int openFrontendErrorLog() {
 
 }  // namespace
 
-App::App(AppServices services) : services_(std::move(services)) {}
+App::App(AppServices services) : services_(std::move(services)) {
+    if (!services_.interfaces) services_.interfaces = platform::makeNetworkInterfaces();
+    if (!services_.machine) services_.machine = platform::makeMachineInfo();
+    gateway_ = gateway::makeGateway(services_.gateway, gatewayLinks());
+}
+
+// The gateway reads and fills the session through these; App outlives it, so `this` stays valid.
+gateway::GatewayLinks App::gatewayLinks() {
+    return gateway::GatewayLinks{
+        .db = services_.db,
+        .interfaces = services_.interfaces,
+        .machine = services_.machine,
+        .session = {
+            .companyUUID = [this] { return companyUUID(); },
+            .branchUUID = [this] { return branchUUID(); },
+            .setBranchUUID =
+                [this](const std::string& branch) {
+                    std::lock_guard lock(mutex_);
+                    branchUUID_ = branch;
+                },
+        },
+        .setProfileUUIDs = [this](const std::string& company, const std::string& branch,
+                                  const std::string& employee) { SetProfileUUIDs(company, branch, employee); },
+        .deviceSettingsChanged =
+            [monitor = services_.monitor](bool captureScreenshot, std::int64_t captureIntervalMinutes) {
+                if (monitor) monitor->SetDeviceSettings(captureScreenshot, captureIntervalMinutes);
+            },
+        .screenshotBaseChanged =
+            [screenshotAPI = services_.screenshotAPI](const std::string& baseURL) {
+                if (screenshotAPI) screenshotAPI->SetBaseURL(baseURL);
+            },
+    };
+}
 
 std::shared_ptr<App> NewApp(std::shared_ptr<store::Database> db) {
     AppServices services;
@@ -42,6 +78,17 @@ std::shared_ptr<App> NewApp(std::shared_ptr<store::Database> db) {
         log::out("⚠️ AWS Service initialization failed: {}", aws.error().message());
     }
     services.screenshotAPI = std::make_shared<sync::ScreenshotAPIClient>(sync::ScreenshotAPIClient::defaultBaseURL());
+    services.monitor = std::make_shared<monitor::MonitorService>(monitor::MonitorDependencies{
+        .db = services.db,
+        .screens = platform::makeScreenSource(),
+        .idle = platform::makeIdleTimeSource(),
+        .foreground = platform::makeForegroundWindow(),
+        .inputHook = platform::makeInputHook(),
+        .emit = [events = services.events](const std::string& name,
+                                           const nlohmann::json& argument) {
+            events->emit(name, nlohmann::ordered_json::array({nlohmann::ordered_json(argument)}));
+        },
+    });
     sync::SyncOptions syncOptions;
     syncOptions.emit = [events = services.events](const std::string& name, const nlohmann::ordered_json& args) {
         events->emit(name, args);
@@ -57,7 +104,7 @@ void App::startup(ShellContext& context) {
         std::lock_guard lock(mutex_);
         context_ = &context;
     }
-    if (services_.events) services_.events->connect(&context);
+    if (services_.events) services_.events->attach(context);
     if (services_.db) {
         restoreProfile();
         restoreAttendanceContext();
@@ -79,6 +126,7 @@ void App::startup(ShellContext& context) {
         std::lock_guard lock(mutex_);
         folderVerified_ = verified;
     }
+    if (services_.monitor) services_.monitor->Start();
     // The shell never ends the run on its own: the loop lasts as long as the process.
     if (services_.sync) services_.sync->Start({});
     if (services_.notifier) {
@@ -126,6 +174,7 @@ void App::restoreAttendanceContext() {
         log::line("ℹ️ No attendance context found - screenshots will be captured but not synced to backend");
         return;
     }
+    if (services_.monitor) services_.monitor->SetDayIdentifier((*context)->DayIdentifier);
     if (services_.sync) {
         services_.sync->SetAttendanceContext((*context)->AccessToken, (*context)->DeviceUUID, (*context)->DayIdentifier,
                                              (*context)->RefreshToken);
@@ -134,9 +183,12 @@ void App::restoreAttendanceContext() {
 }
 
 void App::restoreDeviceSettings() {
-    if (auto settings = services_.db->LoadDeviceSettings(); !settings) {
+    auto settings = services_.db->LoadDeviceSettings();
+    if (!settings) {
         log::out("⚠️ Failed to load device settings: {}", settings.error().message());
+        return;
     }
+    if (services_.monitor) services_.monitor->SetDeviceSettings(settings->CaptureScreenshot, settings->CaptureInterval);
 }
 
 void App::restoreCommonMode() {
@@ -145,8 +197,11 @@ void App::restoreCommonMode() {
         log::out("⚠️ Failed to load common mode state: {}", enabled.error().message());
         return;
     }
-    std::lock_guard lock(mutex_);
-    isCommonMode_ = *enabled;
+    {
+        std::lock_guard lock(mutex_);
+        isCommonMode_ = *enabled;
+    }
+    if (services_.monitor) services_.monitor->SetCommonMode(*enabled);
 }
 
 bool App::beforeClose(ShellContext& context) {

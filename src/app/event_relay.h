@@ -1,8 +1,9 @@
-// Events for the page from services that exist before the shell runs: they are dropped until `startup` connects
-// the shell, then go to it from any thread.
+// Events of the background services reach the page through the shell's context, which exists only from `startup` on;
+// until then they are dropped.
 #pragma once
 
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "app/shell_context.h"
@@ -11,18 +12,20 @@ namespace qv {
 
 class EventRelay {
 public:
-    void connect(ShellContext* shell) {
+    void attach(ShellContext& context) {
         std::lock_guard lock(mutex_);
-        shell_ = shell;
+        context_ = &context;
     }
+
+    // One event with the list of values the page's handlers receive as arguments.
     void emit(const std::string& name, const nlohmann::ordered_json& args) {
         std::lock_guard lock(mutex_);
-        if (shell_ != nullptr) shell_->emit(name, args);
+        if (context_ != nullptr) context_->emit(name, args);
     }
 
 private:
     std::mutex mutex_;
-    ShellContext* shell_ = nullptr;
+    ShellContext* context_ = nullptr;
 };
 
 }  // namespace qv

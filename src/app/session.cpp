@@ -29,6 +29,7 @@ void App::SetProfileUUIDs(const std::string& companyUUID, const std::string& bra
 
 void App::SetAttendanceContext(const std::string& accessToken, const std::string& deviceUUID,
                                const std::string& dayIdentifier, const std::string& refreshToken) {
+    if (services_.monitor) services_.monitor->SetDayIdentifier(dayIdentifier);
     if (services_.sync) services_.sync->SetAttendanceContext(accessToken, deviceUUID, dayIdentifier, refreshToken);
     if (auto saved = services_.db->SaveAttendanceContext(accessToken, deviceUUID, dayIdentifier, refreshToken);
         !saved) {
@@ -38,13 +39,16 @@ void App::SetAttendanceContext(const std::string& accessToken, const std::string
 }
 
 // The attendance status only matters to the activity monitor, which decides from it whether to capture.
-void App::SetAttendanceStatus(const std::string& /*status*/, const std::string& /*dayIdentifier*/) {}
+void App::SetAttendanceStatus(const std::string& status, const std::string& dayIdentifier) {
+    if (services_.monitor) services_.monitor->SetAttendanceStatus(status, dayIdentifier);
+}
 
 void App::SetCommonMode(bool enabled) {
     {
         std::lock_guard lock(mutex_);
         isCommonMode_ = enabled;
     }
+    if (services_.monitor) services_.monitor->SetCommonMode(enabled);
     if (auto saved = services_.db->SaveCommonMode(enabled); !saved) {
         log::out("⚠️ Failed to save common mode state: {}", saved.error().message());
     }

@@ -2,6 +2,8 @@
 
 #include <fmt/core.h>
 
+#include <sstream>
+
 namespace qv::http {
 namespace {
 
@@ -30,6 +32,17 @@ Result<nlohmann::json> parseObject(std::string_view text) {
     if (!value) return value;
     if (!value->is_object() && !value->is_null()) {
         return Error(fmt::format("cannot unmarshal {} into an object", value->type_name()));
+    }
+    return value;
+}
+
+Result<nlohmann::json> parseLeadingJson(std::string_view text) {
+    nlohmann::json value;
+    std::istringstream stream{std::string(text)};
+    try {
+        stream >> value;
+    } catch (const nlohmann::json::exception& failure) {
+        return Error(withoutExceptionTag(failure.what()));
     }
     return value;
 }

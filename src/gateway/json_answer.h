@@ -14,6 +14,9 @@ Result<nlohmann::json> parseJson(std::string_view text);
 // The whole text as one JSON object; JSON null is accepted and comes back as null.
 Result<nlohmann::json> parseObject(std::string_view text);
 
+// The first JSON value of the text, ignoring whatever follows it.
+Result<nlohmann::json> parseLeadingJson(std::string_view text);
+
 // JSON text of a value the way the servers expect it: compact, keys sorted, invalid UTF-8 replaced.
 std::string encodeJson(const nlohmann::json& value);
 

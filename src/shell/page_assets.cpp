@@ -32,8 +32,9 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 18> kContent
 
 bool endsWith(std::string_view text, std::string_view suffix) {
     return text.size() >= suffix.size() &&
-           std::equal(suffix.begin(), suffix.end(), text.end() - static_cast<std::ptrdiff_t>(suffix.size()),
-                      [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
+           std::equal(
+               suffix.begin(), suffix.end(), text.end() - static_cast<std::ptrdiff_t>(suffix.size()),
+               [](char expected, char given) { return std::tolower(static_cast<unsigned char>(given)) == expected; });
 }
 
 int hexValue(char c) {

@@ -1,11 +1,12 @@
 #include "shell/shell.h"
 
-#include <pthread.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <condition_variable>
 #include <mutex>
-#include <optional>
 #include <thread>
 
 #include "core/log.h"
@@ -41,20 +42,25 @@ private:
     bool ended_ = false;
 };
 
-// Must run before any thread starts, so that only the waiting thread receives the two signals.
-sigset_t blockTerminationSignals() {
-    sigset_t signals;
-    sigemptyset(&signals);
-    sigaddset(&signals, SIGINT);
-    sigaddset(&signals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-    return signals;
+int terminationPipe[2] = {-1, -1};
+
+void onTerminationSignal(int) {
+    const char byte = 1;
+    (void)!::write(terminationPipe[1], &byte, 1);
 }
 
-void endOnSignal(sigset_t signals, Frontend& frontend) {
-    std::thread([signals, &frontend] {
-        int received = 0;
-        sigwait(&signals, &received);
+// SIGINT and SIGTERM end the run, whichever thread of the process receives them.
+void endOnSignal(Frontend& frontend) {
+    if (::pipe2(terminationPipe, O_CLOEXEC) != 0) return;
+    struct sigaction action {};
+    action.sa_handler = onTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGINT, &action, nullptr);
+    ::sigaction(SIGTERM, &action, nullptr);
+    std::thread([&frontend] {
+        char byte = 0;
+        while (::read(terminationPipe[0], &byte, 1) < 0 && errno == EINTR) {
+        }
         frontend.end();
     }).detach();
 }
@@ -81,13 +87,12 @@ Result<std::unique_ptr<LoopbackBridge>> startLoopbackBridge(const ShellOptions& 
 }
 
 Status runHeadless(const ShellOptions& options, EventHub& events, Session& session) {
-    const sigset_t signals = blockTerminationSignals();
     // Lives for the process: a late quit request or signal may still reach it.
     auto* headless = new Headless;
     session.attach(*headless);
     auto bridge = startLoopbackBridge(options, events);
     if (!bridge) return bridge.error();
-    endOnSignal(signals, *headless);
+    endOnSignal(*headless);
     startStartup(options, session);
     headless->waitForEnd();
     return {};

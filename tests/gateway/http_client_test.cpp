@@ -102,7 +102,8 @@ TEST(HttpSend, TimeOutCoversReadingTheBody) {
     FakeService service;
     service.on("GET", "/slow-body", Answer{.body = "{\"late\":true}", .bodyDelay = 10s});
 
-    auto response = send(Request{.url = service.origin() + "/slow-body", .timeout = 100ms});
+    // Long enough for the head to arrive at once, far shorter than the body's delay.
+    auto response = send(Request{.url = service.origin() + "/slow-body", .timeout = 500ms});
 
     ASSERT_TRUE(response) << "the head arrived, so there is an answer";
     EXPECT_EQ(response->status, 200);

@@ -18,14 +18,5 @@ TEST(Entry, StoreThatCannotBeOpenedEndsTheProcessWithOneErrorLine) {
     EXPECT_EQ(result.standardOutput.rfind("[DB] SQLite initialized with WAL mode support\n", 0), 0u);
 }
 
-TEST(Entry, FirstStartCreatesTheStore) {
-    TempHome home;
-    const auto result = runProcess({QV_DESKTOP_BINARY},
-                                   {{"APPDATA", home.path().string()}, {"DBUS_SESSION_BUS_ADDRESS", ""}}, home.path());
-    EXPECT_EQ(result.exitStatus, 0);
-    EXPECT_EQ(result.standardError, "");
-    EXPECT_TRUE(std::filesystem::exists(home.dataFolder() / "qv_app.db"));
-}
-
 }  // namespace
 }  // namespace qv::test

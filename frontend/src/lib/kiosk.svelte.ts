@@ -1,0 +1,279 @@
+// The kiosk home of a branch's shared PC: its record, colleagues, camera, clock and attendance flow.
+import { core, openExternalURL } from './bridge';
+import { availableActionsFrom, postKioskAttendance } from './attendancePost';
+import { employeeListFrom, sortByClockIn } from './colleagues';
+import { kioskClock } from './format';
+import { chooseLivenessMethod } from './livenessChoice';
+import { kioskResult, type LivenessRecord } from './livenessResult';
+import { locateKiosk, type DeviceLocation } from './location';
+import { readKioskRecord } from './branch';
+import { StorageKey, readJson, writeJson, writeText } from './storage';
+import { delay } from './values';
+
+export type ListState = 'loading' | 'success' | 'failed';
+export type CameraState = 'checking' | 'granted' | 'denied' | 'unavailable';
+
+const CLOCK_TICK_MS = 1_000;
+const EMPLOYEE_REFRESH_MS = 600_000;
+const DIALOG_OPEN_DELAY_MS = 100;
+const DIALOG_CLEAR_DELAY_MS = 300;
+
+export const CAMERA_SETTINGS_URL = {
+  mac: 'x-apple.systempreferences:com.apple.preference.security?Privacy_Camera',
+  windows: 'ms-settings:privacy-webcam',
+};
+
+/** The header's place: city, region and country, with the coordinates when known. */
+export function kioskLocationHeader(location: DeviceLocation | null): string {
+  if (!location) return '';
+  const place = [location.city, location.region, location.country].filter(Boolean).join(', ');
+  if (typeof location.latitude !== 'number' || typeof location.longitude !== 'number') return place;
+  return `${place} (${location.latitude.toFixed(4)}, ${location.longitude.toFixed(4)})`;
+}
+
+/** Maps a failed camera opening to the state the kiosk shows. */
+export function cameraStateForError(error: unknown): CameraState {
+  const name = (error as { name?: string })?.name;
+  if (name === 'NotFoundError' || name === 'DevicesNotFoundError') return 'unavailable';
+  return 'denied';
+}
+
+/** The system page for camera privacy on this platform, or null when there is none to open. */
+export function cameraSettingsUrl(platform: string): string | null {
+  const p = platform.toLowerCase();
+  if (p.includes('mac') || p.includes('darwin')) return CAMERA_SETTINGS_URL.mac;
+  if (p.includes('win')) return CAMERA_SETTINGS_URL.windows;
+  return null;
+}
+
+export class Kiosk {
+  record = $state<Record<string, any> | null>(null);
+  loading = $state(true);
+  employees = $state<Record<string, any>[]>([]);
+  listState = $state<ListState>('loading');
+  alsoWorking = $state<Record<string, any>[]>([]);
+  alsoWorkingLoading = $state(false);
+  alsoWorkingLoaded = $state(false);
+  clock = $state({ time: '', date: '' });
+  locationHeader = $state('');
+  camera = $state<CameraState>('checking');
+
+  livenessEnabled = $state(true);
+  overlayOpen = $state(false);
+  lastLocation = $state<DeviceLocation | null>(null);
+  livenessResult = $state<LivenessRecord | null>(null);
+  matchedEmployee = $state<Record<string, any> | null>(null);
+  actions = $state<string[]>([]);
+  actionsLoading = $state(false);
+  resultOpen = $state(false);
+  successOpen = $state(false);
+  successMessage = $state('');
+  supportOpen = $state(false);
+  exitOpen = $state(false);
+
+  private timers: ReturnType<typeof setInterval>[] = [];
+  private closed = false;
+
+  private get hasBranch(): boolean {
+    return !!(this.record?.branch_uuid && this.record?.company_uuid);
+  }
+
+  async open(): Promise<void> {
+    await this.readRecord();
+    // Closed while the record was loading: no timers may outlive the home screen.
+    if (this.closed) return;
+    this.loading = false;
+    void this.checkCamera();
+    this.tick();
+    this.timers.push(
+      setInterval(() => this.tick(), CLOCK_TICK_MS),
+      setInterval(() => {
+        if (!this.hasBranch) return;
+        console.log('🔄 Periodic 10-min real-time refresh of employee list...');
+        void this.loadEmployees();
+      }, EMPLOYEE_REFRESH_MS),
+    );
+    const location = await locateKiosk();
+    this.locationHeader = kioskLocationHeader(location);
+  }
+
+  close(): void {
+    this.closed = true;
+    this.timers.forEach(clearInterval);
+    this.timers = [];
+  }
+
+  private async readRecord(): Promise<void> {
+    const stored = readKioskRecord();
+    if (stored.kind !== 'record') {
+      if (stored.kind === 'none') console.log('No device data found in localStorage');
+      this.listState = 'failed';
+      return;
+    }
+    const record = stored.record;
+    this.record = record;
+    if (!this.hasBranch) {
+      console.log('No branch_uuid in device data');
+      this.listState = 'failed';
+      return;
+    }
+    await core
+      .SetProfileUUIDs(record.company_uuid, record.branch_uuid, '')
+      .catch((e) => console.error('[KIOSK] SetProfileUUIDs failed:', e));
+    await this.loadEmployees();
+    if (!this.alsoWorkingLoaded) await this.loadAlsoWorking();
+  }
+
+  private tick(): void {
+    this.clock = kioskClock(new Date());
+  }
+
+  async loadEmployees(): Promise<void> {
+    this.listState = 'loading';
+    try {
+      this.employees = employeeListFrom(await core.GetEmployeeList(this.record!.company_uuid, this.record!.branch_uuid));
+      this.listState = 'success';
+      writeJson(StorageKey.commonModeEmployeeList, this.employees);
+    } catch (e) {
+      console.error('[KIOSK] Employee list fetch failed:', e);
+      this.listState = 'failed';
+      const cached = readJson(StorageKey.commonModeEmployeeList);
+      if (Array.isArray(cached)) {
+        console.log('Using cached employee list');
+        this.employees = cached;
+        this.listState = 'success';
+      }
+    }
+  }
+
+  async loadAlsoWorking(): Promise<void> {
+    this.alsoWorkingLoading = true;
+    try {
+      const result = await core.GetAlsoWorking(this.record?.branch_uuid ?? '');
+      this.alsoWorking = Array.isArray(result?.data) ? sortByClockIn(result.data) : [];
+    } catch (e) {
+      console.error('[KIOSK] Also-working fetch failed:', e);
+      this.alsoWorking = [];
+    } finally {
+      this.alsoWorkingLoading = false;
+      this.alsoWorkingLoaded = true;
+    }
+  }
+
+  refreshAlsoWorking(): void {
+    this.alsoWorkingLoaded = false;
+    void this.loadAlsoWorking();
+  }
+
+  async checkCamera(): Promise<void> {
+    try {
+      const stream = await navigator.mediaDevices.getUserMedia({ video: true });
+      stream.getTracks().forEach((t) => t.stop());
+      this.camera = 'granted';
+      writeText(StorageKey.cameraPermission, 'granted');
+    } catch (e) {
+      this.camera = cameraStateForError(e);
+    }
+  }
+
+  openCameraSettings(platform: string = navigator.platform): void {
+    const url = cameraSettingsUrl(platform);
+    if (url) openExternalURL(url);
+    else window.alert('Please enable camera access in your system settings and restart the application.');
+  }
+
+  /** The settings button of the camera row: help when blocked, else check again. */
+  cameraButton(): void {
+    if (this.camera === 'denied' || this.camera === 'unavailable') this.openCameraSettings();
+    else void this.checkCamera();
+  }
+
+  async startAttendance(): Promise<void> {
+    const record = this.record;
+    if (!record?.company_uuid) {
+      window.alert('Device data or Company UUID not found. Please re-register your device.');
+      return;
+    }
+    this.livenessEnabled = chooseLivenessMethod();
+    try {
+      await core.SetProfileUUIDs(record.company_uuid, record.branch_uuid ?? '', '');
+    } catch {
+      window.alert('Failed to setup liveness detection. Please try again.');
+      return;
+    }
+    this.lastLocation = await locateKiosk();
+    if (!this.lastLocation) {
+      window.alert('Location is required for attendance. Please enable location services.');
+      return;
+    }
+    this.overlayOpen = true;
+  }
+
+  closeOverlay(): void {
+    this.overlayOpen = false;
+  }
+
+  async onLivenessSuccess(payload: any): Promise<void> {
+    const result = kioskResult(payload);
+    const userId = result.extractedUserId;
+    this.matchedEmployee = (userId && this.employees.find((e) => e?.uuid === userId)) || null;
+    this.livenessResult = result;
+    this.actions = [];
+    this.overlayOpen = false;
+    if (result.extractedStatus === 'live' && userId) void this.fetchActions(userId);
+    await delay(DIALOG_OPEN_DELAY_MS);
+    this.resultOpen = true;
+  }
+
+  onLivenessError(payload: unknown): void {
+    // The overlay stays open so the check's own error view, with its retry, stays in view.
+    console.error('Common mode liveness failed:', payload);
+  }
+
+  private async fetchActions(userId: string): Promise<void> {
+    this.actionsLoading = true;
+    try {
+      this.actions = availableActionsFrom(await core.GetAvailableActions(userId));
+    } catch (e) {
+      console.error('[KIOSK ATTENDANCE] Fetching actions failed:', e);
+      this.actions = [];
+    } finally {
+      this.actionsLoading = false;
+    }
+  }
+
+  async closeResult(): Promise<void> {
+    this.resultOpen = false;
+    await delay(DIALOG_CLEAR_DELAY_MS);
+    if (!this.resultOpen) {
+      this.livenessResult = null;
+      this.actions = [];
+    }
+  }
+
+  async postAction(action: string): Promise<void> {
+    this.lastLocation = await locateKiosk();
+    const outcome = await postKioskAttendance({
+      action,
+      record: this.record,
+      location: this.lastLocation,
+      employee: this.matchedEmployee,
+      employees: this.employees,
+    });
+    if (!outcome.ok) {
+      window.alert(outcome.alert);
+      return;
+    }
+    this.successMessage = outcome.message;
+    void this.closeResult();
+    await delay(DIALOG_OPEN_DELAY_MS);
+    this.successOpen = true;
+  }
+
+  closeSuccess(): void {
+    this.successOpen = false;
+    this.successMessage = '';
+    this.matchedEmployee = null;
+    void this.loadAlsoWorking();
+  }
+}

@@ -1,0 +1,183 @@
+import { fireEvent } from '@testing-library/svelte';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { fail, jsonResponse, makeToken } from '../support/bridge-double';
+import { APPROVED_KIOSK, startApp, storeKiosk } from '../support/shell';
+
+// The identity checks need a camera and the cloud; here the test decides what they report.
+vi.mock('../../src/liveness/FaceRecognitionCamera.svelte', async () => ({
+  default: (await import('../support/FakeCheck.svelte')).default,
+}));
+vi.mock('../../src/liveness/LivenessReact.svelte', async () => ({
+  default: (await import('../support/FakeCheck.svelte')).default,
+}));
+
+function recognised(userId: string) {
+  return {
+    message: 'Face recognition completed',
+    confidence: '96.10',
+    extractedStatus: 'live',
+    data: { data: { recognition: { data: { user_id: userId } } } },
+  };
+}
+
+const IP_LOCATION = { loc: '48.85,2.35', city: 'Paris', region: 'IDF', country: 'France' };
+
+beforeEach(() => {
+  (window as any).__checkPayload = undefined;
+});
+
+describe('dashboard attendance', () => {
+  const ACCESS = makeToken({ name: 'Ada', exp: 4_000_000_000 });
+
+  function storeSession() {
+    localStorage.setItem('accessToken', ACCESS);
+    localStorage.setItem('refreshToken', 'RT');
+    localStorage.setItem('mode', 'individual');
+    localStorage.setItem('deviceInfo', JSON.stringify({ uuid: 'dev-1' }));
+    localStorage.setItem(
+      'profileData',
+      JSON.stringify({ uuid: 'emp-1', first_name: 'Ada', last_name: 'L', branch_uuid: 'b-1', company_uuid: 'c-1' }),
+    );
+  }
+
+  async function verify(payload: unknown, handlers: Record<string, (...a: any[]) => unknown> = {}) {
+    storeSession();
+    const app = await startApp({
+      GetLocation: () => IP_LOCATION,
+      CheckDeviceRegistration: () => ({ data: { uuid: 'dev-1' } }),
+      GetEmployeeAnalytics: () => ({ data: { day_identifier: 'D', department_uuid: 'dep-a' } }),
+      ...handlers,
+    });
+    const start = await app.screen.findByRole('button', { name: '+ Attendance' });
+    await vi.waitFor(() => expect(start).toBeEnabled());
+    await fireEvent.click(start);
+    (window as any).__checkPayload = payload;
+    await fireEvent.click(await app.screen.findByRole('button', { name: 'Report success' }));
+    await app.screen.findByRole('dialog', { name: 'Liveness Verification Result' });
+    return app;
+  }
+
+  it('a mismatched user gets the error result and no actions', async () => {
+    const { screen, bridge } = await verify(recognised('someone-else'), { GetAvailableActions: () => ({ data: { available_actions: ['clock_in'] } }) });
+    expect(screen.getByRole('heading', { name: 'Verification Error' })).toBeInTheDocument();
+    expect(
+      screen.getAllByText('You are not allowed to perform attendance with this device. Only logged in user is allowed.')[0],
+    ).toBeInTheDocument();
+    expect(bridge.callsTo('GetAvailableActions')).toEqual([]);
+    expect(screen.queryByRole('button', { name: 'CLOCK IN' })).toBeNull();
+    expect(screen.queryByRole('button', { name: 'Report success' })).toBeNull();
+  });
+
+  it('a post answered without a message reports the label and reloads the analytics', async () => {
+    const post = vi.fn((..._args: unknown[]) => jsonResponse(201, { data: { id: 1 } }));
+    const { screen, bridge } = await verify(recognised('emp-1'), {
+      GetAvailableActions: () => ({ data: { available_actions: ['clock_in'] } }),
+      CustomRequest: (method: string, url: string, ...rest: unknown[]) =>
+        url.endsWith('/at-dev/api/v5/attendance') ? post(method, url, ...rest) : jsonResponse(404, {}),
+    });
+    expect(screen.getByRole('heading', { name: 'Live Person Detected' })).toBeInTheDocument();
+    expect(bridge.callsTo('LogError')).toContainEqual([
+      '[ACTIONS RESPONSE] User: emp-1, Data: {"data":{"available_actions":["clock_in"]}}',
+    ]);
+    const analyticsBefore = bridge.callsTo('GetEmployeeAnalytics').length;
+    await fireEvent.click(await screen.findByRole('button', { name: 'CLOCK IN' }));
+    expect(await screen.findByText('CLOCK IN recorded successfully!')).toBeInTheDocument();
+    expect(screen.getByRole('heading', { name: 'Success!' })).toBeInTheDocument();
+    expect(post).toHaveBeenCalledWith(
+      'POST',
+      'https://api.quorvane.com/at-dev/api/v5/attendance',
+      JSON.stringify({
+        action_type: 'clock_in',
+        method: 'PC',
+        device_uuid: 'dev-1',
+        location: 'Paris, IDF, France',
+        department_uuid: 'dep-a',
+      }),
+      { Authorization: `Bearer ${ACCESS}`, 'Content-Type': 'application/json' },
+    );
+    expect(bridge.callsTo('GetEmployeeAnalytics').length).toBeGreaterThan(analyticsBefore);
+    expect(screen.queryByRole('dialog', { name: 'Liveness Verification Result' })).toBeNull();
+  });
+
+  it('a refused post alerts and keeps the result dialog for another try', async () => {
+    const { screen } = await verify(recognised('emp-1'), {
+      GetAvailableActions: () => ({ data: { available_actions: ['clock_out'] } }),
+      CustomRequest: (_m: string, url: string) =>
+        url.endsWith('/attendance') ? jsonResponse(409, { message: 'Already clocked out' }) : jsonResponse(404, {}),
+    });
+    await fireEvent.click(await screen.findByRole('button', { name: 'CLOCK OUT' }));
+    await vi.waitFor(() => expect(window.alert).toHaveBeenCalledWith('Failed to record attendance: Already clocked out'));
+    expect(screen.getByRole('dialog', { name: 'Liveness Verification Result' })).toBeInTheDocument();
+  });
+
+  it('a "not_live" verdict shows its confidence and no actions', async () => {
+    const { screen, bridge } = await verify({ ...recognised('emp-1'), confidence: 80 });
+    expect(screen.getByRole('heading', { name: 'Not a Live Person' })).toBeInTheDocument();
+    expect(screen.getByText('80%')).toBeInTheDocument();
+    expect(bridge.callsTo('GetAvailableActions')).toEqual([]);
+  });
+});
+
+describe('kiosk attendance', () => {
+  const EMPLOYEES = [
+    { uuid: 'e1', first_name: 'Ada', last_name: 'Lovelace', designation: { name: 'Engineer' }, department_uuid: 'dep-1' },
+  ];
+
+  async function recogniseAtKiosk(userId: string, handlers: Record<string, (...a: any[]) => unknown> = {}) {
+    storeKiosk(APPROVED_KIOSK);
+    const app = await startApp({
+      GetLocation: () => ({ city: 'Oslo', region: '', country: 'Norway' }),
+      GetAvailableActions: () => ({ data: { available_actions: ['clock_in'] } }),
+      ...handlers,
+    });
+    await fireEvent.click(await app.screen.findByRole('button', { name: 'Start Attendance' }));
+    (window as any).__checkPayload = recognised(userId);
+    await fireEvent.click(await app.screen.findByRole('button', { name: 'Report success' }));
+    await app.screen.findByRole('dialog', { name: 'Liveness Check Result' });
+    return app;
+  }
+
+  it('uses the stored employee list when the fetch fails, and posts for the matched employee', async () => {
+    localStorage.setItem('commonModeEmployeeList', JSON.stringify(EMPLOYEES));
+    const { screen, bridge } = await recogniseAtKiosk('e1', { GetEmployeeList: () => fail('gateway timeout') });
+    expect(screen.getByText('Ada Lovelace')).toBeInTheDocument();
+    await fireEvent.click(await screen.findByRole('button', { name: 'CLOCK IN' }));
+    expect(await screen.findByText('CLOCK IN recorded successfully!')).toBeInTheDocument();
+    expect(bridge.callsTo('PostCommonAttendance')).toEqual([
+      ['e1', 'kiosk-dev', 'company-1', 'clock_in', 'Oslo, Norway', 'dep-1'],
+    ]);
+  });
+
+  it('stores a fetched employee list for later', async () => {
+    await recogniseAtKiosk('e1', { GetEmployeeList: () => ({ data: EMPLOYEES }) });
+    expect(JSON.parse(localStorage.getItem('commonModeEmployeeList')!)).toEqual(EMPLOYEES);
+  });
+
+  it('an unknown recognised user gets no employee, and choosing an action alerts without posting', async () => {
+    const { screen, bridge } = await recogniseAtKiosk('stranger', { GetEmployeeList: () => ({ data: EMPLOYEES }) });
+    expect(screen.getByText('DEBUG: No employeeData available')).toBeInTheDocument();
+    await fireEvent.click(await screen.findByRole('button', { name: 'CLOCK IN' }));
+    await vi.waitFor(() => expect(window.alert).toHaveBeenCalledWith('Employee data not available. Please try again.'));
+    expect(bridge.callsTo('PostCommonAttendance')).toEqual([]);
+  });
+
+  it('a failed check keeps the overlay open and records nothing', async () => {
+    storeKiosk(APPROVED_KIOSK);
+    const { screen, bridge } = await startApp({ GetLocation: () => ({ city: 'Oslo' }) });
+    await fireEvent.click(await screen.findByRole('button', { name: 'Start Attendance' }));
+    (window as any).__checkPayload = { message: 'Face not found' };
+    await fireEvent.click(await screen.findByRole('button', { name: 'Report error' }));
+    expect(screen.getByRole('dialog', { name: 'Identity check' })).toBeInTheDocument();
+    expect(bridge.callsTo('PostCommonAttendance')).toEqual([]);
+  });
+
+  it('the exit dialog leaves common mode and forgets the kiosk record', async () => {
+    storeKiosk(APPROVED_KIOSK);
+    const { screen, bridge } = await startApp();
+    await fireEvent.click(await screen.findByRole('button', { name: 'Exit Common Mode' }));
+    await fireEvent.click(screen.getByRole('button', { name: 'Exit' }));
+    expect(await screen.findByRole('heading', { name: 'Welcome to Quorvane' })).toBeInTheDocument();
+    expect(bridge.callsTo('SetCommonMode')).toContainEqual([false]);
+    expect(localStorage.getItem('commonModeDevice')).toBeNull();
+  });
+});

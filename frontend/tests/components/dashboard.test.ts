@@ -1,0 +1,79 @@
+import { fireEvent } from '@testing-library/svelte';
+import { describe, expect, it, vi } from 'vitest';
+import { fail, makeToken } from '../support/bridge-double';
+import { startApp } from '../support/shell';
+
+const PROFILE = {
+  uuid: 'emp-1',
+  first_name: 'Ada',
+  last_name: 'Lovelace',
+  code: 'EMP-001',
+  email: 'ada@example.com',
+  department: { name: 'Engines' },
+  designation: { name: 'Analyst' },
+  branch: { uuid: 'b-1', name: 'Harbour Office', timezone: 'Europe/Oslo' },
+  company_uuid: 'c-1',
+};
+
+function storeSession() {
+  localStorage.setItem('accessToken', makeToken({ name: 'Ada', exp: 4_000_000_000 }));
+  localStorage.setItem('refreshToken', 'RT');
+  localStorage.setItem('mode', 'individual');
+  localStorage.setItem('profileData', JSON.stringify(PROFILE));
+  localStorage.setItem('cameraPermission', 'granted');
+}
+
+describe('dashboard', () => {
+  it('warns about a failed registration and "Retry Device Registration" registers the PC', async () => {
+    storeSession();
+    const checks = [() => fail('device lookup failed: 502'), () => ({ data: { uuid: 'dev-1' } })];
+    const { screen, bridge } = await startApp({ CheckDeviceRegistration: () => checks.shift()!() });
+    expect(await screen.findByText('device lookup failed: 502')).toBeInTheDocument();
+    expect(screen.getByText('Device Registration Warning')).toBeInTheDocument();
+    await fireEvent.click(screen.getByRole('button', { name: 'Retry Device Registration' }));
+    await vi.waitFor(() => expect(screen.queryByText('Device Registration Warning')).toBeNull());
+    expect(JSON.parse(localStorage.getItem('deviceInfo')!)).toEqual({ uuid: 'dev-1' });
+    expect(bridge.callsTo('CheckDeviceRegistration')).toHaveLength(2);
+  });
+
+  it('shows the summary from the analytics, and "Unable to load analytics data" without any', async () => {
+    storeSession();
+    const answers = [
+      () => fail('analytics down'),
+      () => ({
+        data: {
+          today_summary: { attendance: { current_status: 'Working', clock_in_status: 'Late by 5m', duration: 3725, break: 59 } },
+        },
+      }),
+    ];
+    const { screen } = await startApp({ GetEmployeeAnalytics: () => answers.shift()!() });
+    expect(await screen.findByText('Unable to load analytics data')).toBeInTheDocument();
+    await fireEvent.click(screen.getByRole('button', { name: /Hello Ada Lovelace/ }));
+    await fireEvent.click(screen.getByRole('button', { name: '← Back to Dashboard' }));
+    expect(await screen.findByText('1h 2m')).toBeInTheDocument();
+    expect(screen.getByText('0m')).toBeInTheDocument();
+    expect(screen.getByText('Late by 5m')).toHaveClass('late');
+    expect(screen.getByText('No colleagues currently working')).toBeInTheDocument();
+  });
+
+  it('the profile shows the employee and "🚪 Logout" signs out', async () => {
+    storeSession();
+    const { screen, bridge } = await startApp();
+    await fireEvent.click(await screen.findByRole('button', { name: /Hello Ada Lovelace/ }));
+    expect(screen.getByText('EMP-001')).toBeInTheDocument();
+    expect(screen.getByText('Europe/Oslo')).toBeInTheDocument();
+    expect(screen.getByText('Not specified')).toBeInTheDocument();
+    await fireEvent.click(screen.getByRole('button', { name: '🚪 Logout' }));
+    expect(await screen.findByRole('heading', { name: 'Welcome to Quorvane' })).toBeInTheDocument();
+    expect(localStorage.getItem('profileData')).toBeNull();
+    expect(localStorage.getItem('cameraPermission')).toBeNull();
+    expect(bridge.callsTo('SetAttendanceContext')).toContainEqual(['', '', '', '']);
+  });
+
+  it('a footer permission opens its system settings page', async () => {
+    storeSession();
+    const { screen, bridge } = await startApp();
+    await fireEvent.click(await screen.findByTitle('Click to manage Screen Recording (Screenshot) permissions'));
+    expect(bridge.callsTo('OpenSystemSettings')).toEqual([['screenshot']]);
+  });
+});

@@ -1,0 +1,229 @@
+import type { Route } from 'playwright-core';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { launchChromium, openApp, type BrowserSession } from './support/browser';
+import { jpegSize, multipartParts } from './support/jpeg';
+import { serveDist, type StaticServer } from './support/static-server';
+
+let server: StaticServer;
+let chromium: BrowserSession;
+
+beforeAll(async () => {
+  server = await serveDist();
+  chromium = await launchChromium();
+});
+
+afterAll(async () => {
+  await chromium?.close();
+  await server?.close();
+});
+
+const today = new Date();
+const at = (h: number, m: number) => new Date(today.getFullYear(), today.getMonth(), today.getDate(), h, m).toISOString();
+
+const EMPLOYEES = [
+  { uuid: 'emp-1', first_name: 'Ada', last_name: 'Lovelace', designation: { name: 'senior ENGINEER' }, department_uuid: 'dep-1' },
+  { uuid: 'emp-2', first_name: 'Alan', last_name: 'Turing', designation: 'researcher' },
+  { uuid: 'emp-3', first_name: 'Grace', last_name: 'Hopper', designation: { name: 'Architect' } },
+];
+
+const ANALYTICS = {
+  data: {
+    today_summary: {
+      attendance: {
+        current_status: 'Working',
+        clock_in: at(8, 57),
+        clock_in_status: 'On Time',
+        duration: 3725,
+        break: 900,
+        day_identifier: 'DAY-2026-12-15',
+      },
+    },
+    also_working: [
+      { employee_id: 'emp-2', current_status: 'Working', clock_in_time: at(8, 5) },
+      { employee_id: 'emp-3', current_status: 'On Break', clock_in_time: at(9, 20) },
+      { employee_id: '9f3e2c1a-unknown', current_status: 'Working', clock_in_time: at(9, 41) },
+    ],
+  },
+};
+
+const SESSION = {
+  accessToken: 'x.eyJuYW1lIjoiQWRhIExvdmVsYWNlIiwiZXhwIjo0MDAwMDAwMDAwfQ.y',
+  refreshToken: 'RT',
+  mode: 'individual',
+  deviceInfo: JSON.stringify({ uuid: 'dev-1' }),
+  profileData: JSON.stringify({ ...EMPLOYEES[0], branch_uuid: 'branch-1', company_uuid: 'company-1' }),
+};
+
+const OSLO = { loc: '59.9127,10.7461', city: 'Oslo', region: 'Oslo', country: 'Norway' };
+
+interface RecognitionRequest {
+  headers: Record<string, string>;
+  fields: string[];
+  values: Record<string, string>;
+  filename?: string;
+  image: { width: number; height: number };
+}
+
+/** Answers the recognition endpoint locally and records what the page sent. */
+function recognitionRoute(userId: string, sent: RecognitionRequest[]) {
+  return async (route: Route) => {
+    const request = route.request();
+    const parts = multipartParts(request.postDataBuffer()!, request.headers()['content-type']);
+    const file = parts.find((p) => p.name === 'file')!;
+    sent.push({
+      headers: request.headers(),
+      fields: parts.map((p) => p.name),
+      values: Object.fromEntries(parts.filter((p) => p !== file).map((p) => [p.name, p.data.toString()])),
+      filename: file.filename,
+      image: jpegSize(file.data),
+    });
+    await route.fulfill({
+      status: 200,
+      headers: { 'Access-Control-Allow-Origin': '*' },
+      contentType: 'application/json',
+      body: JSON.stringify({ status: 'success', message: 'Face matched', data: { user_id: userId, confidence: 97.3 } }),
+    });
+  };
+}
+
+describe('attendance in Chromium with a fake camera', () => {
+  it('dashboard: face recognition from camera start to a posted action', async () => {
+    const sent: RecognitionRequest[] = [];
+    const app = await openApp(chromium, server.url, {
+      storage: SESSION,
+      random: 0.9,
+      cameraSize: { width: 1280, height: 720 },
+      handlers: {
+        GetLocation: () => OSLO,
+        CheckDeviceRegistration: () => ({ data: [{ uuid: 'dev-1' }] }),
+        GetEmployeeAnalytics: () => ANALYTICS,
+        GetEmployeeList: () => ({ data: EMPLOYEES }),
+        GetAvailableActions: () => ({ data: { available_actions: ['start_break', 'clock_out'] } }),
+        CustomRequest: (method: string, url: string) =>
+          url.endsWith('/at-dev/api/v5/attendance')
+            ? { ok: true, status: 201, data: {} }
+            : { ok: false, status: 404, text: `${method} ${url}` },
+      },
+    });
+    const { page } = app;
+    await page.route('**/dev-aws/api/v1/recognition', recognitionRoute('emp-1', sent));
+    await page.getByText('Hello Ada Lovelace').waitFor();
+    await page.getByText('Alan Turing').waitFor();
+    await app.screenshot('dashboard');
+
+    await page.getByRole('button', { name: '+ Attendance' }).click();
+    await page.getByRole('button', { name: 'Capture & Recognize' }).waitFor();
+    await page.waitForFunction(() => (document.querySelector('video')?.videoWidth ?? 0) > 0);
+    await app.screenshot('face-recognition');
+    await page.getByRole('button', { name: 'Capture & Recognize' }).click();
+
+    await page.getByRole('heading', { name: 'Live Person Detected' }).waitFor();
+    await page.getByRole('button', { name: 'CLOCK OUT' }).waitFor();
+    await app.screenshot('result-dialog');
+    expect(sent).toHaveLength(1);
+    expect(sent[0]).toMatchObject({
+      fields: ['collection_name', 'branch_id', 'threshold', 'file'],
+      values: { collection_name: 'company-1', branch_id: 'branch-1', threshold: '80' },
+      filename: 'recognition_capture.jpg',
+      image: { width: 1280, height: 720 },
+    });
+    expect(sent[0].headers.accept).toBe('application/json');
+    expect(sent[0].headers.authorization).toBeUndefined();
+
+    await page.getByRole('button', { name: 'CLOCK OUT' }).click();
+    await page.getByText('CLOCK OUT recorded successfully!').waitFor();
+    await app.screenshot('success-dialog');
+    const posts = app.bridge.callsTo('CustomRequest').filter(([, url]) => String(url).endsWith('/attendance'));
+    expect(posts).toHaveLength(1);
+    expect(JSON.parse(String(posts[0][2]))).toEqual({
+      action_type: 'clock_out',
+      method: 'PC',
+      device_uuid: 'dev-1',
+      location: 'Oslo, Oslo, Norway',
+      department_uuid: 'dep-1',
+    });
+    await app.context.close();
+  });
+
+  const KIOSK = {
+    commonModeDevice: JSON.stringify({
+      device_uuid: 'kiosk-dev',
+      device_name: 'Harbour Office',
+      device_code: 'AA:BB:CC:DD:EE:FF',
+      employee_uuid: 'emp-k',
+      branch_uuid: 'branch-1',
+      branch_code: 'Ab3xY9',
+      company_uuid: 'company-1',
+      branch_name: 'Harbour Office',
+      integration_status: 'APPROVED',
+      registered_at: '2026-12-01T08:00:00.000Z',
+    }),
+  };
+
+  const kioskHandlers = {
+    GetLocation: () => OSLO,
+    GetEmployeeList: () => ({ data: EMPLOYEES }),
+    GetAlsoWorking: () => ({
+      data: [
+        { employee_id: 'emp-3', current_status: 'Active', clock_in_time: at(9, 20) },
+        { employee_id: 'emp-2', current_status: 'Active', clock_in_time: at(8, 5), clock_out_time: at(12, 30) },
+        { employee_id: 'emp-9', current_status: 'Break' },
+      ],
+    }),
+  };
+
+  it('kiosk: the liveness island loads on demand and, offline, ends in its error view', async () => {
+    const app = await openApp(chromium, server.url, {
+      storage: KIOSK,
+      random: 0,
+      handlers: {
+        ...kioskHandlers,
+        CreateTemporaryCredentials: () => ({
+          data: { access_key_id: 'ASIAEXAMPLE', secret_access_key: 'example', session_token: 'token', region: 'us-east-1' },
+        }),
+        CreateLivenessSession: () => ({ data: { session_id: '7f0c7a5e-0000-4000-8000-000000000001' } }),
+      },
+    });
+    const { page } = app;
+    await page.getByRole('heading', { name: 'Harbour Office' }).waitFor();
+    await page.getByText('Alan Turing').waitFor();
+    await app.screenshot('kiosk-home');
+    expect(server.served.some((p) => p.includes('livenessIsland'))).toBe(false);
+
+    await page.getByRole('button', { name: 'Start Attendance' }).click();
+    await page.getByRole('heading', { name: 'Liveness Setup Failed' }).waitFor({ timeout: 45_000 });
+    await app.screenshot('liveness-error');
+    expect(server.served.some((p) => p.includes('livenessIsland'))).toBe(true);
+    expect(app.bridge.callsTo('SetCompanyUUID')).toEqual([['company-1']]);
+    expect(app.bridge.callsTo('GetLivenessResult')).toEqual([]);
+    const message = await page.locator('.liveness .muted').textContent();
+    expect(message?.trim().length).toBeGreaterThan(0);
+    await app.context.close();
+  });
+
+  it('kiosk: a recognised colleague records an action through the core', async () => {
+    const sent: RecognitionRequest[] = [];
+    const app = await openApp(chromium, server.url, {
+      storage: KIOSK,
+      random: 0.9,
+      handlers: {
+        ...kioskHandlers,
+        GetAvailableActions: () => ({ data: { available_actions: ['clock_in'] } }),
+        PostCommonAttendance: () => ({ message: 'Welcome, Alan!' }),
+      },
+    });
+    const { page } = app;
+    await page.route('**/dev-aws/api/v1/recognition', recognitionRoute('emp-2', sent));
+    await page.getByRole('button', { name: 'Start Attendance' }).click();
+    await page.getByRole('button', { name: 'Capture & Recognize' }).click();
+    await page.getByRole('button', { name: 'CLOCK IN' }).waitFor();
+    await app.screenshot('kiosk-result');
+    await page.getByRole('button', { name: 'CLOCK IN' }).click();
+    await page.getByText('Welcome, Alan!').waitFor();
+    expect(app.bridge.callsTo('PostCommonAttendance')).toEqual([
+      ['emp-2', 'kiosk-dev', 'company-1', 'clock_in', 'Oslo, Oslo, Norway', ''],
+    ]);
+    expect(sent[0].values.collection_name).toBe('company-1');
+    await app.context.close();
+  });
+});

@@ -1,0 +1,111 @@
+// Debian's Chromium driven by playwright-core, with the bridge double behind the page's window.App.
+import { mkdir } from 'node:fs/promises';
+import { join, resolve } from 'node:path';
+import { chromium, type Browser, type BrowserContext, type Page } from 'playwright-core';
+import { BridgeDouble, type Handlers } from '../../support/bridge-double';
+
+export const OUTPUT_DIR = resolve(import.meta.dirname, '../../../test-output');
+const CHROMIUM = process.env.CHROMIUM_PATH ?? '/usr/bin/chromium';
+
+const FLAGS = [
+  '--no-sandbox',
+  '--disable-gpu',
+  '--disable-quic',
+  '--no-first-run',
+  '--disable-background-networking',
+  '--disable-component-update',
+  '--disable-sync',
+  '--use-fake-device-for-media-stream',
+  '--use-fake-ui-for-media-stream',
+];
+
+export interface BrowserSession {
+  browser: Browser;
+  close(): Promise<void>;
+}
+
+/** One headless Chromium; playwright gives it a fresh temporary profile. */
+export async function launchChromium(): Promise<BrowserSession> {
+  const browser = await chromium.launch({ executablePath: CHROMIUM, headless: true, args: FLAGS });
+  return { browser, close: () => browser.close() };
+}
+
+export interface AppPage {
+  page: Page;
+  context: BrowserContext;
+  bridge: BridgeDouble;
+  /** Sends a core event to the page. */
+  emit(name: string, ...args: unknown[]): Promise<void>;
+  screenshot(name: string): Promise<string>;
+}
+
+export interface OpenOptions {
+  handlers?: Handlers;
+  /** Browser storage set before the page's scripts run. */
+  storage?: Record<string, string>;
+  /** Fixes Math.random so the method choice is known: below 0.2 picks the liveness check. */
+  random?: number;
+  /** Makes the camera deliver only this size, as a webcam that cannot scale does. */
+  cameraSize?: { width: number; height: number };
+}
+
+export async function openApp(session: BrowserSession, url: string, options: OpenOptions = {}): Promise<AppPage> {
+  const context = await session.browser.newContext({ viewport: { width: 1150, height: 800 } });
+  await context.grantPermissions(['camera']);
+  // Nothing leaves the machine: any request to another host fails at once, as it would offline.
+  await context.route(
+    (target) => !target.hostname.startsWith('127.0.0.1'),
+    (route) => route.abort('internetdisconnected'),
+  );
+  await context.routeWebSocket(/.*/, (socket) => socket.close({ code: 1011, reason: 'offline test' }));
+  const bridge = new BridgeDouble(options.handlers);
+  await context.exposeFunction('__qvInvoke', async (method: string, args: unknown[]) => {
+    try {
+      return { ok: true, value: await bridge.invoke(method, args) };
+    } catch (error) {
+      return { ok: false, error: String(error) };
+    }
+  });
+  await context.addInitScript(
+    ({ storage, random }) => {
+      if (!sessionStorage.getItem('__qvSeeded')) {
+        for (const [key, value] of Object.entries(storage)) localStorage.setItem(key, value);
+        sessionStorage.setItem('__qvSeeded', '1');
+      }
+      if (random !== undefined) Math.random = () => random;
+    },
+    { storage: options.storage ?? {}, random: options.random },
+  );
+  if (options.cameraSize) {
+    await context.addInitScript((size) => {
+      const devices = navigator.mediaDevices;
+      const open = devices.getUserMedia.bind(devices);
+      devices.getUserMedia = (constraints) =>
+        open({ ...constraints, video: { width: { exact: size.width }, height: { exact: size.height } } });
+    }, options.cameraSize);
+  }
+  const page = await context.newPage();
+  page.on('pageerror', (error) => console.error('[page error]', error.message));
+  await page.goto(url);
+  await mkdir(OUTPUT_DIR, { recursive: true });
+  return {
+    page,
+    context,
+    bridge,
+    emit: (name, ...args) => page.evaluate(([n, a]) => (window as any).__qvEmit(n, ...a), [name, args] as const),
+    screenshot: async (name) => {
+      // Let the screens' fade-in finish; endless animations (spinners, scan line) are left running.
+      await page.evaluate(() =>
+        Promise.all(
+          document
+            .getAnimations()
+            .filter((a) => a.effect?.getTiming().iterations !== Infinity)
+            .map((a) => a.finished),
+        ),
+      );
+      const path = join(OUTPUT_DIR, `${name}.png`);
+      await page.screenshot({ path });
+      return path;
+    },
+  };
+}

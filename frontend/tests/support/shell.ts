@@ -1,0 +1,31 @@
+// Renders the whole front end against a bridge double, as the web view would show it.
+import { expect, vi } from 'vitest';
+import { render, screen } from '@testing-library/svelte';
+import AppShell from '../../src/AppShell.svelte';
+import type { Handlers } from './bridge-double';
+import { installBridgeDouble } from './install-double';
+
+export async function startApp(handlers: Handlers = {}) {
+  const bridge = installBridgeDouble(handlers);
+  const view = render(AppShell);
+  // Start-up subscribes to events first; waiting for it means the shell is live.
+  await vi.waitFor(() => expect(bridge.callsTo('SetAPIBaseURL')).toHaveLength(1));
+  return { bridge, view, screen };
+}
+
+export function storeKiosk(record: Record<string, unknown>) {
+  localStorage.setItem('commonModeDevice', JSON.stringify(record));
+}
+
+export const APPROVED_KIOSK = {
+  device_uuid: 'kiosk-dev',
+  device_name: 'Front Desk',
+  device_code: 'AA:BB',
+  employee_uuid: 'emp-k',
+  branch_uuid: 'branch-1',
+  branch_code: 'Ab3xY9',
+  company_uuid: 'company-1',
+  branch_name: 'Harbour Office',
+  integration_status: 'APPROVED',
+  registered_at: '2026-01-01T00:00:00.000Z',
+};

@@ -1,0 +1,118 @@
+// The activity monitor: attendance state and the capture gate, input counting and window sampling, and the capture
+// loop that turns each interval into screenshots and one activity row.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <stop_token>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "monitor/timing.h"
+#include "platform/foreground_window.h"
+#include "platform/idle_time.h"
+#include "platform/input_hook.h"
+#include "platform/screen_source.h"
+#include "store/database.h"
+
+namespace qv::monitor {
+
+// Sends one named event with its single argument to the front end.
+using EventEmitter = std::function<void(const std::string& name, const nlohmann::json& argument)>;
+
+// Stands for a foreground title that is empty or cannot be read.
+inline constexpr std::string_view kUnavailableTitle = "[Dev Mode - Window Title Unavailable]";
+
+// The two statuses that mean the attendance day is running; compared exactly.
+bool isWorkingStatus(std::string_view status);
+
+struct MonitorDependencies {
+    std::shared_ptr<store::Database> db{};
+    std::shared_ptr<platform::ScreenSource> screens{};
+    std::shared_ptr<platform::IdleTimeSource> idle{};
+    std::shared_ptr<platform::ForegroundWindow> foreground{};
+    std::shared_ptr<platform::InputHook> inputHook{};
+    std::shared_ptr<Clock> clock = systemClock();
+    std::shared_ptr<Sleeper> sleeper = systemSleeper();
+    std::shared_ptr<RandomSource> random = processRandom();
+    EventEmitter emit = [](const std::string&, const nlohmann::json&) {};
+};
+
+class MonitorService {
+public:
+    explicit MonitorService(MonitorDependencies dependencies);
+    // Ends the background tasks and waits for them.
+    ~MonitorService();
+    MonitorService(const MonitorService&) = delete;
+    MonitorService& operator=(const MonitorService&) = delete;
+
+    void SetAttendanceStatus(const std::string& status, const std::string& dayIdentifier);
+    std::string GetAttendanceStatus();
+    void SetDayIdentifier(const std::string& dayIdentifier);
+    bool HasDayIdentifier();
+    void SetDeviceSettings(bool captureScreenshot, std::int64_t captureIntervalMinutes);
+    bool HasCapturePermission();
+    // Minutes; 5 when the stored interval is not positive.
+    std::int64_t GetCaptureInterval();
+    void SetCommonMode(bool enabled);
+    bool IsCommonMode();
+
+    // Starts the input counter, the application sampler and the capture loop, each on a thread of its own. Only the
+    // first call starts anything.
+    void Start();
+    // Requests the end of the background tasks and waits for them; a capture in progress finishes first.
+    void Stop();
+
+    struct InputCounts {
+        std::int64_t mouseClicks = 0;
+        std::int64_t keyPresses = 0;
+    };
+    // The presses counted since the last capture.
+    InputCounts inputCounts();
+
+    // One scheduled capture attempt: the gate, the displays, the row.
+    void CaptureActivity();
+
+    // The bodies of the three background tasks, each returning when `stop` is requested.
+    void startHook(std::stop_token stop);
+    void trackApps(std::stop_token stop);
+    void captureLoop(std::stop_token stop);
+
+private:
+    struct PeriodTotals {
+        std::string dayIdentifier;
+        std::int64_t mouseClicks = 0;
+        std::int64_t keyPresses = 0;
+        std::map<std::string, std::int64_t> appUsage;
+    };
+
+    // Prints and emits why the attempt is skipped; true when the capture may go on.
+    bool passesCaptureGate();
+    // Takes the counts and the usage of the period that ends now, leaving them empty.
+    PeriodTotals takePeriodTotals();
+    // Captures every display into a file; the paths saved, in display order.
+    std::vector<std::string> captureDisplays(int displayCount);
+    std::string foregroundTitle();
+    void countInputEvents(const std::vector<std::uint8_t>& types);
+
+    MonitorDependencies deps_;
+    std::vector<std::jthread> tasks_;
+
+    std::mutex mu_;
+    std::int64_t mouseCount_ = 0;
+    std::int64_t keyCount_ = 0;
+    std::map<std::string, std::int64_t> appUsageMap_;
+    std::string dayIdentifier_;
+    bool captureScreenshot_ = false;
+    std::int64_t captureInterval_ = 0;
+    bool commonMode_ = false;
+    std::string attendanceStatus_;
+};
+
+}  // namespace qv::monitor

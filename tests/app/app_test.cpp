@@ -1,0 +1,304 @@
+#include "app/app.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "store/store_fixture.h"
+
+namespace qv {
+namespace {
+
+using test::readFile;
+using test::writeFile;
+
+class RecordingNotifier : public platform::Notifier {
+public:
+    Status notify(const std::string& title, const std::string& message, const std::string& iconPath) override {
+        shown.push_back(title + "|" + message + "|" + iconPath);
+        return Error("no notification service");
+    }
+    std::vector<std::string> shown;
+};
+
+class RecordingContext : public ShellContext {
+public:
+    void emit(std::string_view name, nlohmann::ordered_json payload) override {
+        events.push_back(std::string(name) + " " + payload.dump());
+    }
+    void quit() override { actions.push_back("quit"); }
+    void minimize() override { actions.push_back("minimize"); }
+    void show() override { actions.push_back("show"); }
+    std::vector<std::string> events;
+    std::vector<std::string> actions;
+};
+
+// True when every line appears, in this order.
+testing::AssertionResult printedInOrder(const std::string& output, const std::vector<std::string>& lines) {
+    std::size_t at = 0;
+    for (const auto& line : lines) {
+        at = output.find(line, at);
+        if (at == std::string::npos) return testing::AssertionFailure() << "missing: " << line << "\nin:\n" << output;
+        at += line.size();
+    }
+    return testing::AssertionSuccess();
+}
+
+class AppTest : public test::StoreTest {
+protected:
+    void SetUp() override { db_ = openStore(); }
+
+    std::shared_ptr<App> newApp() {
+        return std::make_shared<App>(AppServices{db_, notifier_, home_.dataFolder() / "screenshots"});
+    }
+
+    // Runs `action` and gives what it printed.
+    template <typename Action>
+    std::string printed(Action&& action) {
+        testing::internal::CaptureStdout();
+        action();
+        return testing::internal::GetCapturedStdout();
+    }
+
+    std::shared_ptr<store::Database> db_;
+    std::shared_ptr<RecordingNotifier> notifier_ = std::make_shared<RecordingNotifier>();
+    RecordingContext context_;
+};
+
+TEST_F(AppTest, FirstStartupRestoresNothingAndStillAnnouncesItself) {
+    auto app = newApp();
+    const auto output = printed([&] { app->startup(context_); });
+    EXPECT_TRUE(printedInOrder(
+        output, {"ℹ️ No profile UUIDs found in database - login required\n",
+                 "ℹ️ No attendance context found - screenshots will be captured but not synced to backend\n",
+                 "⚠️ AWS service not available - screenshot uploads disabled\n"}));
+    EXPECT_EQ(notifier_->shown,
+              std::vector<std::string>{"Quorvane|Application started and monitoring active.|assets/appicon.png"});
+    EXPECT_FALSE(app->IsCommonMode());
+    EXPECT_FALSE(app->IsFolderVerified());
+}
+
+TEST_F(AppTest, StartupRestoresTheSessionSavedBeforeARestart) {
+    {
+        auto before = newApp();
+        printed([&] {
+            before->SetProfileUUIDs("company-1", "branch-1", "employee-1");
+            before->SetAttendanceContext("access", "device-1", "day-1", "refresh");
+            before->SetCommonMode(true);
+        });
+    }
+    auto app = newApp();
+    const auto output = printed([&] { app->startup(context_); });
+    EXPECT_TRUE(printedInOrder(
+        output, {"✅ Profile UUIDs restored from database\n", "✅ Attendance context restored from database\n"}));
+    EXPECT_EQ(app->companyUUID(), "company-1");
+    EXPECT_EQ(app->branchUUID(), "branch-1");
+    EXPECT_TRUE(app->IsCommonMode());
+}
+
+TEST_F(AppTest, StartupReportsStoreFailuresAndGoesOn) {
+    for (const auto* table : {"profile_settings", "attendance_context", "device_settings", "common_mode"}) {
+        ASSERT_TRUE(db_->exec(std::string("DROP TABLE ") + table));
+    }
+    auto app = newApp();
+    const auto output = printed([&] { app->startup(context_); });
+    EXPECT_TRUE(
+        printedInOrder(output, {"⚠️ Failed to load profile UUIDs: ", "⚠️ Failed to load attendance context: ",
+                                "⚠️ Failed to load device settings: ", "⚠️ Failed to load common mode state: ",
+                                "⚠️ AWS service not available - screenshot uploads disabled\n"}));
+    EXPECT_EQ(notifier_->shown.size(), 1u);
+}
+
+TEST_F(AppTest, CloseIsConfirmedOncePerRequestUntilQuitApp) {
+    auto app = newApp();
+    printed([&] { app->startup(context_); });
+    EXPECT_TRUE(app->beforeClose(context_));
+    EXPECT_TRUE(app->beforeClose(context_));
+    EXPECT_EQ(context_.events, (std::vector<std::string>{"close:confirmation [null]", "close:confirmation [null]"}));
+
+    app->QuitApp();
+    EXPECT_EQ(context_.actions, std::vector<std::string>{"quit"});
+    EXPECT_FALSE(app->beforeClose(context_));
+    EXPECT_EQ(context_.events.size(), 2u);
+}
+
+TEST_F(AppTest, WindowMethodsGoToTheShell) {
+    auto app = newApp();
+    app->MinimizeToTray();  // before startup there is no shell to ask
+    printed([&] { app->startup(context_); });
+    app->MinimizeToTray();
+    app->RestoreFromTray();
+    EXPECT_EQ(context_.actions, (std::vector<std::string>{"minimize", "show"}));
+    EXPECT_EQ(app->Greet("Ada"), "Hello Ada, It's show time!");
+}
+
+TEST_F(AppTest, LogErrorAppendsLinesToAFileReadableByAll) {
+    test::ScopedWorkingDirectory inHome(home_.path());
+    const mode_t previous = ::umask(077);
+    auto app = newApp();
+    const auto output = printed([&] {
+        app->LogError("first");
+        app->LogError("second: with details");
+    });
+    ::umask(previous);
+    EXPECT_EQ(output, "[FRONTEND ERROR] first\n[FRONTEND ERROR] second: with details\n");
+    EXPECT_EQ(readFile(home_.path() / "frontend_error.log"), "first\nsecond: with details\n");
+    struct stat info {};
+    ASSERT_EQ(::stat((home_.path() / "frontend_error.log").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0644u);
+}
+
+TEST_F(AppTest, LogErrorWhereNoFileCanBeCreatedOnlyPrints) {
+    // A working directory that no longer exists refuses new files even to root.
+    const auto folder = home_.path() / "gone";
+    std::filesystem::create_directory(folder);
+    test::ScopedWorkingDirectory inFolder(folder);
+    std::filesystem::remove(folder);
+    auto app = newApp();
+    EXPECT_EQ(printed([&] { app->LogError("lost"); }), "[FRONTEND ERROR] lost\n");
+    EXPECT_FALSE(std::filesystem::exists(home_.path() / "frontend_error.log"));
+}
+
+TEST_F(AppTest, ProfileLinesCutEachIdentifierToEightCharacters) {
+    struct Case {
+        std::string company, branch, employee, line;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"0f8fad5b-d9cb-469f-a165-70867728950e", "7c9e6679-7425-40de-944b-e07fc1f90ae7", "abc",
+              "✅ Profile UUIDs set and saved - Company: 0f8fad5b, Branch: 7c9e6679, Employee: abc\n"},
+             {"c", "b", "", "✅ Profile UUIDs set and saved - Company: c, Branch: b, Employee: \n"},
+         }) {
+        auto app = newApp();
+        const auto output = printed([&] { app->SetProfileUUIDs(c.company, c.branch, c.employee); });
+        EXPECT_TRUE(printedInOrder(output, {c.line}));
+        EXPECT_EQ(app->companyUUID(), c.company);
+        EXPECT_EQ(app->branchUUID(), c.branch);
+        auto stored = db_->LoadProfileUUIDs();
+        ASSERT_TRUE(stored && *stored);
+        EXPECT_EQ((*stored)->EmployeeUUID, c.employee);
+    }
+}
+
+TEST_F(AppTest, AttendanceContextLineShowsNoToken) {
+    auto app = newApp();
+    const std::string day = "day-2026-03-05-branch-7c9e6679";
+    const auto output =
+        printed([&] { app->SetAttendanceContext("access-secret", "7c9e6679-7425-40de", day, "refresh-secret"); });
+    EXPECT_TRUE(printedInOrder(output, {"✅ Attendance context set - Device: 7c9e6679, Day: day-2026-03-05-branc\n"}));
+    EXPECT_EQ(output.find("secret"), std::string::npos) << output;
+    auto stored = db_->LoadAttendanceContext();
+    ASSERT_TRUE(stored && *stored);
+    EXPECT_EQ((*stored)->AccessToken, "access-secret");
+
+    printed([&] { app->SetAttendanceContext("", "", "", ""); });
+    stored = db_->LoadAttendanceContext();
+    ASSERT_TRUE(stored);
+    EXPECT_TRUE(!*stored || (*stored)->DayIdentifier.empty());
+}
+
+TEST_F(AppTest, FailedStoreWritesArePrintedAndTheSessionStillChanges) {
+    for (const auto* table : {"profile_settings", "attendance_context", "common_mode"}) {
+        ASSERT_TRUE(db_->exec(std::string("DROP TABLE ") + table));
+    }
+    auto app = newApp();
+    const auto output = printed([&] {
+        app->SetProfileUUIDs("company", "branch", "employee");
+        app->SetAttendanceContext("a", "d", "day", "r");
+        app->SetCommonMode(true);
+    });
+    EXPECT_TRUE(printedInOrder(
+        output, {"❌ Failed to save profile UUIDs to database: ", "✅ Profile UUIDs set and saved - Company: company",
+                 "❌ Failed to save attendance context: ", "✅ Attendance context set - Device: d, Day: day\n",
+                 "⚠️ Failed to save common mode state: ", "✅ [MODE] Common mode enabled\n"}));
+    EXPECT_EQ(app->companyUUID(), "company");
+    EXPECT_TRUE(app->IsCommonMode());
+}
+
+TEST_F(AppTest, CompanyAndCommonModeSetters) {
+    auto app = newApp();
+    EXPECT_EQ(printed([&] { app->SetCompanyUUID("0f8fad5b-d9cb-469f-a165-70867728950e"); }),
+              "✅ CompanyUUID set to: 0f8fad5b-d9cb-469f-a165-70867728950e\n");
+    EXPECT_EQ(app->companyUUID(), "0f8fad5b-d9cb-469f-a165-70867728950e");
+    for (const bool enabled : {true, false}) {
+        const auto output = printed([&] { app->SetCommonMode(enabled); });
+        EXPECT_TRUE(
+            printedInOrder(output, {enabled ? "✅ [MODE] Common mode enabled\n" : "✅ [MODE] Common mode disabled\n"}));
+        EXPECT_EQ(app->IsCommonMode(), enabled);
+        auto stored = db_->LoadCommonMode();
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(*stored, enabled);
+    }
+}
+
+TEST_F(AppTest, RecentActivitiesAreTheNewestTwentyCompleteRows) {
+    auto app = newApp();
+    auto empty = app->GetRecentActivities();
+    ASSERT_TRUE(empty) << empty.error().message();
+    EXPECT_TRUE(empty->empty());
+
+    for (int minute = 0; minute < 25; ++minute) {
+        char timestamp[64];
+        std::snprintf(timestamp, sizeof timestamp, "2026-03-05 08:%02d:00 +0000 UTC", minute);
+        // The newest row lacks its title: rows with NULL in a read column are left out.
+        const store::SqlValue title =
+            minute == 24 ? store::SqlValue(nullptr) : store::SqlValue("title " + std::to_string(minute));
+        ASSERT_TRUE(db_->exec(
+            "INSERT INTO activities (timestamp, app_title, idle_time, mouse_clicks, key_presses, app_usage, "
+            "screenshot_url, is_uploaded, upload_status) VALUES (?, ?, 3, 4, 5, '{\"a\":1}', 'u', 1, 'success')",
+            {std::string(timestamp), title}));
+    }
+    auto recent = app->GetRecentActivities();
+    ASSERT_TRUE(recent) << recent.error().message();
+    ASSERT_EQ(recent->size(), 19u);
+    EXPECT_EQ(recent->front().AppTitle, "title 23");
+    EXPECT_EQ(recent->back().AppTitle, "title 5");
+    const auto& row = recent->front();
+    EXPECT_EQ(formatRfc3339(row.Timestamp), "2026-03-05T08:23:00Z");
+    EXPECT_EQ(row.IdleTime, 3);
+    EXPECT_EQ(row.MouseClicks, 4);
+    EXPECT_EQ(row.KeyPresses, 5);
+    EXPECT_EQ(row.AppUsage, "{\"a\":1}");
+    EXPECT_EQ(row.ScreenshotURL, "u");
+    EXPECT_TRUE(row.IsUploaded);
+    EXPECT_EQ(row.UploadStatus, "success");
+    EXPECT_FALSE(row.CapturedAt.has_value());
+}
+
+TEST_F(AppTest, ScreenshotsAreReadOnlyFromTheScreenshotFolder) {
+    const auto folder = home_.dataFolder() / "screenshots";
+    std::filesystem::create_directories(folder / "sub");
+    writeFile(folder / "empty.png", "");
+    writeFile(folder / "sub" / "three.png", "abc");
+    writeFile(home_.path() / "secret.txt", "secret");
+    std::filesystem::create_symlink(home_.path() / "secret.txt", folder / "link-out.png");
+    std::filesystem::create_symlink(folder / "sub" / "three.png", folder / "link-in.png");
+    auto app = newApp();
+
+    struct Case {
+        std::string path;
+        std::string result;  // empty when the read must fail
+        std::string error;   // a part of the error text
+    };
+    for (const auto& c : std::vector<Case>{
+             {(folder / "empty.png").string(), "data:image/png;base64,", ""},
+             {(folder / "sub" / "three.png").string(), "data:image/png;base64,YWJj", ""},
+             {(folder / "link-in.png").string(), "data:image/png;base64,YWJj", ""},
+             {(folder / "missing.png").string(), "", "No such file or directory"},
+             {(home_.path() / "secret.txt").string(), "", "not in the screenshot folder"},
+             {(folder / "link-out.png").string(), "", "not in the screenshot folder"},
+             {(folder / "sub" / ".." / "empty.png").string(), "", "must not contain '..'"},
+             {(folder / "sub").string(), "", "not a regular file"},
+             {folder.string(), "", "not in the screenshot folder"},
+         }) {
+        auto read = app->ReadScreenshotAsBase64(c.path);
+        if (c.result.empty()) {
+            ASSERT_FALSE(read) << c.path;
+            EXPECT_NE(read.error().message().find(c.error), std::string::npos) << read.error().message();
+        } else {
+            ASSERT_TRUE(read) << c.path << ": " << read.error().message();
+            EXPECT_EQ(*read, c.result);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace qv

@@ -1,0 +1,211 @@
+// The real program in headless mode, driven through its loopback bridge against a temporary home.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include "platform/data_protector.h"
+#include "shell/app_process.h"
+#include "shell/bridge_client.h"
+#include "store/database.h"
+#include "support/temp_home.h"
+
+namespace qv::test {
+namespace {
+
+using nlohmann::json;
+
+constexpr const char* kToken = "test-token-3f9a";
+
+class HeadlessApp : public ::testing::Test {
+protected:
+    void start() {
+        process_ = std::make_unique<AppProcess>(QV_DESKTOP_BINARY,
+                                                std::map<std::string, std::string>{
+                                                    {"HOME", home_.path().string()},
+                                                    {"APPDATA", home_.path().string()},
+                                                    {"QV_HEADLESS", "1"},
+                                                    {"QV_BRIDGE_ADDR", "127.0.0.1:0"},
+                                                    {"QV_BRIDGE_TOKEN", kToken},
+                                                    {"DBUS_SESSION_BUS_ADDRESS", ""},
+                                                    {"DISPLAY", ""},
+                                                },
+                                                home_.path());
+        const auto port = process_->waitForBridge();
+        ASSERT_TRUE(port) << process_->standardOutput() << process_->standardError();
+        client_ = std::make_unique<BridgeClient>(*port, kToken);
+    }
+
+    // Rows written through the store the program will open.
+    void insertActivities(int count) {
+        auto db = store::InitDB(platform::makeDataProtector(home_.dataFolder()));
+        ASSERT_TRUE(db) << db.error().message();
+        for (int i = 0; i < count; ++i) {
+            // Out of order on purpose: the query must sort by time, not by id.
+            const int minute = (i * 7) % count;
+            char timestamp[64];
+            std::snprintf(timestamp, sizeof timestamp, "2026-03-05 08:%02d:00.5 +0000 UTC", minute);
+            auto inserted = (*db)->exec(
+                "INSERT INTO activities (timestamp, app_title, idle_time, mouse_clicks, key_presses, app_usage, "
+                "screenshot_url) VALUES (?, ?, 0, ?, 0, '{}', '')",
+                {std::string(timestamp), "minute " + std::to_string(minute), std::int64_t{minute}});
+            ASSERT_TRUE(inserted) << inserted.error().message();
+        }
+    }
+
+    ScopedEnv noSecretService_{"DBUS_SESSION_BUS_ADDRESS", std::nullopt};
+    TempHome home_;
+    std::unique_ptr<AppProcess> process_;
+    std::unique_ptr<BridgeClient> client_;
+};
+
+TEST_F(HeadlessApp, FirstStartCreatesTheStoreRestoresNothingAndQuitAppEndsWithStatusZero) {
+    start();
+    ASSERT_TRUE(process_->waitForOutput("⚠️ AWS service not available - screenshot uploads disabled"));
+    const auto output = process_->standardOutput();
+    EXPECT_NE(output.find("ℹ️ No profile UUIDs found in database - login required\n"), std::string::npos);
+    EXPECT_NE(
+        output.find("ℹ️ No attendance context found - screenshots will be captured but not synced to backend\n"),
+        std::string::npos);
+    EXPECT_TRUE(std::filesystem::exists(home_.dataFolder() / "qv_app.db"));
+
+    const auto quit = client_->call("QuitApp", json::array());
+    EXPECT_EQ(quit.status, 200);
+    EXPECT_EQ(quit.body, (json{{"result", nullptr}}));
+    EXPECT_EQ(process_->waitForExit(), 0);
+    EXPECT_EQ(process_->standardError(), "");
+}
+
+TEST_F(HeadlessApp, EveryBoundMethodAnswers) {
+    start();
+    struct Case {
+        std::string method;
+        json args;
+        json result;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"Greet", {"Ada"}, "Hello Ada, It's show time!"},
+             {"IsFolderVerified", json::array(), false},
+             {"IsCommonMode", json::array(), false},
+             {"SetCompanyUUID", {"company"}, nullptr},
+             {"SetProfileUUIDs", {"company", "branch", "employee"}, nullptr},
+             {"SetAttendanceContext", {"access", "device", "day", "refresh"}, nullptr},
+             {"SetAttendanceStatus", {"Working", "day"}, nullptr},
+             {"SetCommonMode", {false}, nullptr},
+             {"GetRecentActivities", json::array(), nullptr},
+             {"LogError", {"page failed"}, nullptr},
+             {"MinimizeToTray", json::array(), nullptr},
+             {"RestoreFromTray", json::array(), nullptr},
+         }) {
+        const auto answer = client_->call(c.method, c.args);
+        EXPECT_EQ(answer.status, 200) << c.method;
+        EXPECT_EQ(answer.body, (json{{"result", c.result}})) << c.method;
+    }
+    const auto missing = client_->call("ReadScreenshotAsBase64", {(home_.dataFolder() / "screenshots/x.png").string()});
+    EXPECT_EQ(missing.status, 200);
+    EXPECT_TRUE(missing.body.contains("error")) << missing.body;
+}
+
+TEST_F(HeadlessApp, WrongArgumentsAreRejectedAndChangeNothing) {
+    start();
+    struct Case {
+        std::string method;
+        json args;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"SetCommonMode", json::array()},
+             {"SetCommonMode", {true, true}},
+             {"SetCommonMode", {"yes"}},
+             {"SetCommonMode", {1}},
+             {"SetCompanyUUID", {42}},
+             {"SetProfileUUIDs", {"company", "branch"}},
+             {"Greet", {json::object()}},
+         }) {
+        const auto answer = client_->call(c.method, c.args);
+        EXPECT_EQ(answer.status, 200) << c.method << c.args;
+        ASSERT_TRUE(answer.body.contains("error")) << c.method << c.args;
+        EXPECT_EQ(answer.body["error"].get<std::string>().rfind("error parsing arguments: ", 0), 0u) << answer.body;
+    }
+    EXPECT_EQ(client_->call("IsCommonMode", json::array()).body, (json{{"result", false}}));
+    EXPECT_EQ(process_->standardOutput().find("CompanyUUID set to"), std::string::npos);
+    EXPECT_EQ(process_->standardOutput().find("Profile UUIDs set"), std::string::npos);
+}
+
+TEST_F(HeadlessApp, RequestsAreCheckedForMethodTokenAndHost) {
+    start();
+    const std::string call = json{{"method", "Greet"}, {"args", {"x"}}}.dump();
+    const std::string own = "http://127.0.0.1:" + std::to_string(client_->port());
+    struct Case {
+        std::string name;
+        std::string body;
+        std::map<std::string, std::string> headers;
+        int status;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"own page", call, {{"Origin", own}}, 200},
+             {"unknown method", json{{"method", "Nope"}, {"args", json::array()}}.dump(), {}, 404},
+             {"wrong token", call, {{"Authorization", "Bearer wrong-token-3f9a"}}, 401},
+             {"no token", call, {{"Authorization", ""}}, 401},
+             {"token of another scheme", call, {{"Authorization", std::string("Basic ") + kToken}}, 401},
+             {"foreign host", call, {{"Host", "evil.example:80"}}, 403},
+             {"localhost instead of the bridge's address", call, {{"Host", "localhost:1"}}, 403},
+             {"foreign origin", call, {{"Origin", "http://evil.example"}}, 403},
+             {"not JSON", "{", {}, 400},
+         }) {
+        const auto answer = client_->post("/__qv/call", c.body, c.headers);
+        EXPECT_EQ(answer.status, c.status) << c.name << ": " << answer.body;
+    }
+    EXPECT_EQ(client_->call("Nope", json::array()).body, (json{{"error", "unknown method: Nope"}}));
+}
+
+TEST_F(HeadlessApp, RecentActivitiesAreNullWhenEmptyAndTheNewestTwentyOtherwise) {
+    start();
+    EXPECT_EQ(client_->call("GetRecentActivities", json::array()).body, (json{{"result", nullptr}}));
+    process_->signal(SIGTERM);
+    ASSERT_EQ(process_->waitForExit(), 0);
+
+    insertActivities(25);
+    start();
+    const auto answer = client_->call("GetRecentActivities", json::array());
+    ASSERT_TRUE(answer.body["result"].is_array()) << answer.body;
+    const auto& rows = answer.body["result"];
+    ASSERT_EQ(rows.size(), 20u);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i]["app_title"], "minute " + std::to_string(24 - i));
+        EXPECT_EQ(rows[i]["upload_status"], "pending");
+    }
+    EXPECT_EQ(rows[0]["timestamp"], "2026-03-05T08:24:00.5Z");
+}
+
+TEST_F(HeadlessApp, LogErrorAppendsOneLinePerCallToTheLogInTheWorkingDirectory) {
+    start();
+    client_->call("LogError", {"first failure"});
+    client_->call("LogError", {"second failure"});
+    const auto log = home_.path() / "frontend_error.log";
+    EXPECT_EQ(readFile(log), "first failure\nsecond failure\n");
+    struct stat info {};
+    ASSERT_EQ(::stat(log.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0644u);
+    EXPECT_NE(process_->standardOutput().find("[FRONTEND ERROR] second failure\n"), std::string::npos);
+}
+
+TEST_F(HeadlessApp, TerminationSignalsEndTheProgram) {
+    for (const int number : {SIGTERM, SIGINT}) {
+        start();
+        process_->signal(number);
+        EXPECT_EQ(process_->waitForExit(), 0) << number;
+    }
+}
+
+TEST_F(HeadlessApp, ServesThePageWithTheRuntimeOnlyToTokenHolders) {
+    start();
+    const auto [withoutToken, refused] = client_->getText("/");
+    EXPECT_EQ(withoutToken, 401);
+    EXPECT_EQ(refused.find(kToken), std::string::npos);
+    const auto [status, page] = client_->getText(std::string("/?token=") + kToken);
+    EXPECT_EQ(status, 200);
+    EXPECT_NE(page.find("window.__qvConfig"), std::string::npos);
+    EXPECT_NE(page.find("\"Greet\""), std::string::npos);
+}
+
+}  // namespace
+}  // namespace qv::test

@@ -1,0 +1,175 @@
+// The real window under X: its options, its page, the close button through a window manager, quitting, and the
+// page's storage across a restart.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "shell/app_process.h"
+#include "shell/bridge_client.h"
+#include "shell/x_windows.h"
+#include "support/temp_home.h"
+
+namespace qv::test {
+namespace {
+
+using nlohmann::json;
+
+constexpr const char* kTitle = "Quorvane - Desktop Application";
+constexpr const char* kToken = "window-test-token";
+
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(x_.connected()) << "these tests need an X display (scripts/with-xvfb)"; }
+
+    std::unique_ptr<AppProcess> launch(const char* program) {
+        return std::make_unique<AppProcess>(program,
+                                            std::map<std::string, std::string>{
+                                                {"HOME", home_.path().string()},
+                                                {"APPDATA", home_.path().string()},
+                                                {"QV_BRIDGE_ADDR", "127.0.0.1:0"},
+                                                {"QV_BRIDGE_TOKEN", kToken},
+                                                {"QV_HEADLESS", ""},
+                                                {"DBUS_SESSION_BUS_ADDRESS", ""},
+                                                {"NO_AT_BRIDGE", "1"},
+                                                // GTK and WebKit keep caches for the life of the process.
+                                                {"ASAN_OPTIONS", "detect_leaks=0"},
+                                            },
+                                            home_.path());
+    }
+
+    // The lines the probe page reported through LogError that start with one of `prefixes`.
+    std::vector<std::string> reported(const std::vector<std::string>& prefixes) {
+        std::vector<std::string> lines;
+        std::istringstream log(readFile(home_.path() / "frontend_error.log"));
+        for (std::string line; std::getline(log, line);) {
+            for (const auto& prefix : prefixes) {
+                if (line.rfind(prefix, 0) == 0) {
+                    lines.push_back(line);
+                    break;
+                }
+            }
+        }
+        return lines;
+    }
+
+    // Waits (bounded) until the probe page has reported `count` lines with these prefixes.
+    std::vector<std::string> waitForReports(std::size_t count,
+                                            const std::vector<std::string>& prefixes = {"launch ", "event "}) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        auto lines = reported(prefixes);
+        while (lines.size() < count && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            lines = reported(prefixes);
+        }
+        return lines;
+    }
+
+    void quit(AppProcess& app, int port) {
+        BridgeClient(port, kToken).call("QuitApp", json::array());
+        EXPECT_EQ(app.waitForExit(std::chrono::seconds(60)), 0) << app.standardError();
+    }
+
+    XSession x_;
+    TempHome home_;
+};
+
+TEST_F(WindowTest, OpensWithItsTitleAndSizeAndShowsThePage) {
+    auto app = launch(QV_DESKTOP_BINARY);
+    const auto port = app->waitForBridge();
+    ASSERT_TRUE(port) << app->standardError();
+    const auto window = x_.waitForWindow(app->pid(), kTitle);
+    ASSERT_TRUE(window) << app->standardError();
+    EXPECT_EQ(x_.size(*window), std::make_pair(1150, 800));
+    EXPECT_EQ(x_.minimumSize(*window), std::make_pair(1150, 800));
+
+    // Not blank: once the page has drawn, the window holds several colours and not one colour almost everywhere.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    std::size_t colours = 0;
+    std::size_t drawn = 0;
+    std::size_t total = 0;
+    while (std::chrono::steady_clock::now() < deadline) {
+        const auto pixels = x_.capture(*window);
+        std::map<std::uint32_t, std::size_t> counts;
+        for (const auto pixel : pixels) ++counts[pixel];
+        const auto dominant = std::max_element(counts.begin(), counts.end(),
+                                               [](const auto& a, const auto& b) { return a.second < b.second; });
+        total = pixels.size();
+        colours = counts.size();
+        drawn = dominant == counts.end() ? 0 : total - dominant->second;
+        if (colours > 8 && drawn > total / 200) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_EQ(total, 1150u * 800u);
+    EXPECT_GT(colours, 8u);
+    EXPECT_GT(drawn, total / 200);
+    quit(*app, *port);
+    EXPECT_TRUE(x_.waitForNoWindow(app->pid(), kTitle));
+}
+
+TEST_F(WindowTest, CloseButtonAsksThePageOncePerPressTrayMethodsAndQuitAppCloses) {
+    AppProcess windowManager("/usr/bin/openbox", {{"DBUS_SESSION_BUS_ADDRESS", ""}}, home_.path());
+    ASSERT_TRUE(x_.waitForWindowManager());
+    auto app = launch(QV_DESKTOP_BINARY_PROBE);
+    const auto port = app->waitForBridge();
+    ASSERT_TRUE(port) << app->standardError();
+    const auto window = x_.waitForWindow(app->pid(), kTitle);
+    ASSERT_TRUE(window);
+    ASSERT_EQ(waitForReports(1), std::vector<std::string>{"launch 1: Hello probe, It's show time!"});
+
+    EventReader events(*port, kToken);
+    ASSERT_TRUE(events.waitUntilOpen());
+    for (std::size_t press = 1; press <= 2; ++press) {
+        x_.requestClose(*window);
+        ASSERT_EQ(events.waitForEvents(press).size(), press);
+        ASSERT_EQ(waitForReports(1 + press).size(), 1 + press);
+    }
+    EXPECT_EQ(events.events(), (std::vector<json>(2, json{{"name", "close:confirmation"}, {"args", {nullptr}}})));
+    EXPECT_EQ(reported({"launch ", "event "}),
+              (std::vector<std::string>{"launch 1: Hello probe, It's show time!", "event close:confirmation [null]",
+                                        "event close:confirmation [null]"}));
+    EXPECT_EQ(x_.findWindow(app->pid(), kTitle), window) << "the window must stay open";
+
+    const BridgeClient client(*port, kToken);
+    client.call("MinimizeToTray", json::array());
+    EXPECT_TRUE(x_.waitForIconified(*window, true));
+    client.call("RestoreFromTray", json::array());
+    EXPECT_TRUE(x_.waitForIconified(*window, false));
+
+    quit(*app, *port);
+    EXPECT_TRUE(x_.waitForNoWindow(app->pid(), kTitle));
+    EXPECT_EQ(events.events().size(), 2u) << "quitting asks nothing";
+}
+
+TEST_F(WindowTest, ThePageMayUseTheCameraAndTheLocation) {
+    auto app = launch(QV_DESKTOP_BINARY_PROBE);
+    const auto port = app->waitForBridge();
+    ASSERT_TRUE(port) << app->standardError();
+    const auto camera = waitForReports(1, {"camera: "});
+    ASSERT_EQ(camera.size(), 1u);
+    // Without a camera the request fails for the lack of a device; never for a missing media API or permission.
+    const std::set<std::string> granted{"camera: granted", "camera: NotFoundError", "camera: OverconstrainedError"};
+    EXPECT_EQ(granted.count(camera.front()), 1u) << camera.front();
+    const auto location = waitForReports(1, {"location: "});
+    ASSERT_EQ(location.size(), 1u);
+    EXPECT_NE(location.front(), "location: denied");
+    quit(*app, *port);
+}
+
+TEST_F(WindowTest, LocalStorageOfThePageSurvivesARestart) {
+    for (int launch = 1; launch <= 2; ++launch) {
+        auto app = this->launch(QV_DESKTOP_BINARY_PROBE);
+        const auto port = app->waitForBridge();
+        ASSERT_TRUE(port) << app->standardError();
+        const auto lines = waitForReports(static_cast<std::size_t>(launch));
+        ASSERT_EQ(lines.size(), static_cast<std::size_t>(launch)) << app->standardError();
+        EXPECT_EQ(lines.back(), "launch " + std::to_string(launch) + ": Hello probe, It's show time!");
+        quit(*app, *port);
+    }
+}
+
+}  // namespace
+}  // namespace qv::test
