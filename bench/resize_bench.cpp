@@ -2,9 +2,7 @@
 // decoded at once, the same sampling, and libpng's default encoder settings (adaptive row filters, level 6). Also
 // reports the peak heap of one resize as a multiple of the decoded source image.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
 #include <png.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -17,6 +15,7 @@
 
 #include "imaging/nearest_scale.h"
 #include "imaging/png_codec.h"
+#include "quiet_stdout.h"
 #include "sync/resize_image.h"
 
 namespace {
@@ -53,31 +52,12 @@ std::filesystem::path copyOfFrame(const std::string& name) {
     return copy;
 }
 
-// The resize line goes to standard output; keep it out of the benchmark's table while timing.
-class QuietStdout {
-public:
-    QuietStdout() : saved_(::dup(1)) {
-        std::fflush(stdout);
-        const int devNull = ::open("/dev/null", O_WRONLY);
-        ::dup2(devNull, 1);
-        ::close(devNull);
-    }
-    ~QuietStdout() {
-        std::fflush(stdout);
-        ::dup2(saved_, 1);
-        ::close(saved_);
-    }
-
-private:
-    int saved_;
-};
-
 void BM_ResizeImage(benchmark::State& state, const std::string& frame) {
     const auto source = copyOfFrame(frame);
     std::string resized;
     std::size_t peak = 0;
     {
-        QuietStdout quiet;
+        qv::bench::QuietStdout quiet;
         for (auto _ : state) {
             const std::size_t before = liveBytes.load();
             peakBytes = before;

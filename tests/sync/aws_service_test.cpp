@@ -3,7 +3,6 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
-#include <sodium.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -28,14 +27,6 @@ std::shared_ptr<AWSService> service(SpacesConfig config) {
     auto created = AWSService::create(std::move(config));
     EXPECT_TRUE(created) << created.error().message();
     return created ? *created : nullptr;
-}
-
-std::string sha256Hex(std::string_view bytes) {
-    unsigned char digest[crypto_hash_sha256_BYTES];
-    crypto_hash_sha256(digest, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
-    char hex[crypto_hash_sha256_BYTES * 2 + 1];
-    sodium_bin2hex(hex, sizeof hex, digest, sizeof digest);
-    return hex;
 }
 
 // Reads an object back from the peer with a signed GET of our own.
