@@ -14,7 +14,7 @@ const char* const kUsage =
     "                      [--pending-kiosks] [--quiet]\n"
     "Plays the Quorvane service on 127.0.0.1 (port 0, the default, picks a free port).\n"
     "Settings: EMPLOYEE_API_TOKEN and ALSO_WORKING_API_SECRET_KEY (required, the values the core is given),\n"
-    "QV_SIM_ACCOUNT_EMAIL and QV_SIM_ACCOUNT_PASSWORD (the demo sign-in account).\n";
+    "QV_SIM_ACCOUNT_EMAIL and QV_SIM_ACCOUNT_PASSWORD (the demo sign-in account).";
 
 namespace {
 
