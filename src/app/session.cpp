@@ -29,8 +29,8 @@ void App::SetProfileUUIDs(const std::string& companyUUID, const std::string& bra
 
 void App::SetAttendanceContext(const std::string& accessToken, const std::string& deviceUUID,
                                const std::string& dayIdentifier, const std::string& refreshToken) {
-    if (services_.monitor) services_.monitor->SetDayIdentifier(dayIdentifier);
     if (services_.sync) services_.sync->SetAttendanceContext(accessToken, deviceUUID, dayIdentifier, refreshToken);
+    if (services_.monitor) services_.monitor->SetDayIdentifier(dayIdentifier);
     if (auto saved = services_.db->SaveAttendanceContext(accessToken, deviceUUID, dayIdentifier, refreshToken);
         !saved) {
         log::out("❌ Failed to save attendance context: {}", saved.error().message());
