@@ -48,7 +48,8 @@ protected:
     void SetUp() override { db_ = openStore(); }
 
     std::shared_ptr<App> newApp() {
-        return std::make_shared<App>(AppServices{db_, notifier_, home_.dataFolder() / "screenshots"});
+        return std::make_shared<App>(
+            AppServices{.db = db_, .notifier = notifier_, .screenshotFolder = home_.dataFolder() / "screenshots"});
     }
 
     // Runs `action` and gives what it printed.
