@@ -9,7 +9,7 @@
 #include <regex>
 #include <stdexcept>
 
-extern char** environ;
+#include "support/process.h"
 
 namespace qv::test {
 
@@ -20,29 +20,6 @@ struct AppProcess::Output {
     std::string err;
     int open = 2;  // streams not yet at their end
 };
-
-namespace {
-
-std::vector<std::string> mergedEnvironment(const std::map<std::string, std::string>& overrides) {
-    std::map<std::string, std::string> merged;
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-        const std::string text(*entry);
-        const auto equals = text.find('=');
-        if (equals != std::string::npos) merged[text.substr(0, equals)] = text.substr(equals + 1);
-    }
-    for (const auto& [name, value] : overrides) {
-        if (value.empty()) {
-            merged.erase(name);
-        } else {
-            merged[name] = value;
-        }
-    }
-    std::vector<std::string> result;
-    for (const auto& [name, value] : merged) result.push_back(name + "=" + value);
-    return result;
-}
-
-}  // namespace
 
 AppProcess::AppProcess(const std::string& program, const std::map<std::string, std::string>& environment,
                        const std::filesystem::path& workingDirectory)

@@ -14,23 +14,28 @@ extern char** environ;
 
 namespace qv::test {
 
-ProcessResult runProcess(const std::vector<std::string>& argv, const std::map<std::string, std::string>& environment,
-                         const std::filesystem::path& workingDirectory) {
+std::vector<std::string> mergedEnvironment(const std::map<std::string, std::string>& overrides) {
     std::map<std::string, std::string> merged;
     for (char** entry = environ; *entry != nullptr; ++entry) {
         const std::string text(*entry);
         const auto equals = text.find('=');
         if (equals != std::string::npos) merged[text.substr(0, equals)] = text.substr(equals + 1);
     }
-    for (const auto& [name, value] : environment) {
+    for (const auto& [name, value] : overrides) {
         if (value.empty()) {
             merged.erase(name);
         } else {
             merged[name] = value;
         }
     }
-    std::vector<std::string> envText;
-    for (const auto& [name, value] : merged) envText.push_back(name + "=" + value);
+    std::vector<std::string> result;
+    for (const auto& [name, value] : merged) result.push_back(name + "=" + value);
+    return result;
+}
+
+ProcessResult runProcess(const std::vector<std::string>& argv, const std::map<std::string, std::string>& environment,
+                         const std::filesystem::path& workingDirectory) {
+    std::vector<std::string> envText = mergedEnvironment(environment);
     std::vector<char*> envp;
     for (auto& entry : envText) envp.push_back(entry.data());
     envp.push_back(nullptr);

@@ -14,6 +14,9 @@ struct ProcessResult {
     std::string standardError;
 };
 
+// The current environment with `overrides` applied (an empty value unsets the variable), as NAME=VALUE texts.
+std::vector<std::string> mergedEnvironment(const std::map<std::string, std::string>& overrides);
+
 // The child gets the current environment with `environment` applied on top (an empty value unsets the variable).
 ProcessResult runProcess(const std::vector<std::string>& argv, const std::map<std::string, std::string>& environment,
                          const std::filesystem::path& workingDirectory);
