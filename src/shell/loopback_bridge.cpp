@@ -8,6 +8,7 @@
 #include <deque>
 #include <set>
 
+#include "core/listen_in_background.h"
 #include "core/log.h"
 #include "shell/call_runner.h"
 #include "shell/page_assets.h"
@@ -140,7 +141,7 @@ public:
         return port;
     }
 
-    void serve() { http_.listen_after_bind(); }
+    std::thread serveInBackground() { return listenInBackground(http_); }
 
     void stop() {
         std::unique_lock lock(mutex_);
@@ -288,7 +289,7 @@ LoopbackBridge::~LoopbackBridge() { stop(); }
 Result<int> LoopbackBridge::start(const BridgeAddress& address) {
     auto port = server_->bind(address);
     if (!port) return port.error();
-    thread_ = std::thread([this] { server_->serve(); });
+    thread_ = server_->serveInBackground();
     log::out("🌐 [BRIDGE] Listening on http://127.0.0.1:{}", *port);
     return port;
 }

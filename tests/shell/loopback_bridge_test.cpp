@@ -139,6 +139,20 @@ TEST_F(LoopbackBridgeTest, StoppingEndsOpenStreamsAndWaitingCalls) {
     EXPECT_TRUE(reader.waitUntilClosed());
 }
 
+// A termination signal may arrive the moment the ready line is out; that stop must still end the bridge.
+TEST(LoopbackBridgeStop, EndsTheBridgeRightAfterItStarted) {
+    auto methods = std::make_shared<const bridge::MethodTable>();
+    EventHub events;
+    for (int round = 0; round < 200; ++round) {
+        LoopbackBridge bridge(methods, events, kPage, kToken, std::chrono::milliseconds(0));
+        testing::internal::CaptureStdout();
+        const auto port = bridge.start({"127.0.0.1", 0});
+        testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(port) << port.error().message();
+        bridge.stop();
+    }
+}
+
 TEST(BridgeAddress, OnlyLoopbackAddressesWithAPort) {
     struct Case {
         std::string text;

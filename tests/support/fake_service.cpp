@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "core/listen_in_background.h"
+
 namespace qv::test {
 namespace {
 
@@ -69,9 +71,7 @@ FakeService::FakeService() : server_(std::make_unique<httplib::Server>()) {
         ADD_FAILURE() << "the fake service could not bind a port on 127.0.0.1";
         return;
     }
-    listener_ = std::thread([this] { server_->listen_after_bind(); });
-    // Stopping works only once the server runs, so wait for that (the port is already accepting connections).
-    while (!server_->is_running()) std::this_thread::yield();
+    listener_ = listenInBackground(*server_);
 }
 
 FakeService::~FakeService() {

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "core/log.h"
+#include "core/listen_in_background.h"
 #include "replies.h"
 #include "routes.h"
 #include "text.h"
@@ -117,7 +118,7 @@ Result<int> ServiceSimulator::start(int port) {
     const int bound =
         port == 0 ? server_.bind_to_any_port(kLoopbackHost) : (server_.bind_to_port(kLoopbackHost, port) ? port : -1);
     if (bound <= 0) return Error(fmt::format("cannot listen on {}:{}", kLoopbackHost, port));
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    thread_ = listenInBackground(server_);
     return bound;
 }
 
