@@ -2,6 +2,7 @@
 // headless mode with its loopback bridge (captures go to the X display the suite runs under).
 import { execFileSync } from 'node:child_process';
 import { mkdtempSync, readdirSync, existsSync } from 'node:fs';
+import { createServer, type AddressInfo } from 'node:net';
 import { rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -154,7 +155,17 @@ export function coreEnvironment(peers: Peers, home: string): Record<string, stri
   };
 }
 
-/** The real core, headless, serving the page and its calls on the loopback bridge. Keeps its home across restarts. */
+/** A port that was free a moment ago. */
+async function freePort(): Promise<number> {
+  const server = createServer();
+  await new Promise<void>((resolve) => server.listen(0, '127.0.0.1', resolve));
+  const { port } = server.address() as AddressInfo;
+  await new Promise((resolve) => server.close(resolve));
+  return port;
+}
+
+/** The real core, headless, serving the page and its calls on the loopback bridge. Keeps its home and its bridge
+ * port across restarts, so the page keeps its origin and with it its stored state. */
 export class Core {
   private process?: Running;
   private port = 0;
@@ -174,14 +185,14 @@ export class Core {
 
   async start(): Promise<void> {
     if (!process.env.DISPLAY) throw new Error('DISPLAY is not set: run the suite through scripts/with-xvfb');
+    if (this.port === 0) this.port = await freePort();
     this.process = startProcess('core', required('QV_DESKTOP_BINARY'), [], {
       ...coreEnvironment(this.peers, this.home),
       QV_HEADLESS: '1',
-      QV_BRIDGE_ADDR: '127.0.0.1:0',
+      QV_BRIDGE_ADDR: `127.0.0.1:${this.port}`,
       QV_BRIDGE_TOKEN: BRIDGE_TOKEN,
     }, this.home);
-    const [, port] = await this.process.waitForLine(/\[BRIDGE\] Listening on http:\/\/127\.0\.0\.1:(\d+)/);
-    this.port = Number(port);
+    await this.process.waitForLine(/\[BRIDGE\] Listening on http:\/\/127\.0\.0\.1:\d+/);
   }
 
   output(): string {
