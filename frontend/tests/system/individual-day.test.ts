@@ -1,9 +1,9 @@
 import { existsSync } from 'node:fs';
-import type { Page } from 'playwright-core';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { saveScreenshot, type BrowserSession } from '../e2e/support/browser';
-import { openBrowser, recordAction, signIn } from './support/pages';
-import { Core, eventually, Peers } from './support/stack';
+import { describe, expect, it } from 'vitest';
+import { saveScreenshot } from '../e2e/support/browser';
+import { recordAction, signIn } from './support/pages';
+import { eventually } from './support/stack';
+import { useSystem } from './support/system';
 
 interface ScreenshotRecord {
   day_identifier: string;
@@ -17,66 +17,50 @@ interface Row {
   day_identifier: string;
 }
 
-let peers: Peers;
-let core: Core;
-let chromium: BrowserSession;
-let page: Page;
+// Tokens that always fall inside the core's renewal margin, so each sync pass renews silently.
+const system = useSystem({ tokenLifetimeSeconds: 300 });
 
-beforeAll(async () => {
-  // Tokens that always fall inside the core's renewal margin, so each sync pass renews silently.
-  peers = await Peers.start({ tokenLifetimeSeconds: 300 });
-  core = new Core(peers);
-  await core.start();
-  const browser = await openBrowser();
-  chromium = browser.chromium;
-  page = await browser.context.newPage();
-});
-
-afterAll(async () => {
-  await chromium?.close();
-  if (core) await core.quit().catch(() => undefined);
-  await peers?.stop();
-});
-
-const footerStatus = (status: string) => page.getByText(new RegExp(`^(✓ )?${status}$`, 'i'));
+const footerStatus = (status: string) => system.page.getByText(new RegExp(`^(✓ )?${status}$`, 'i'));
 
 async function dismissSuccess(action: RegExp) {
-  await page.getByText(action).waitFor();
-  await page.getByRole('button', { name: 'OK' }).click();
+  await system.page.getByText(action).waitFor();
+  await system.page.getByRole('button', { name: 'OK' }).click();
 }
 
 describe('an individual working day', () => {
   it('signs in, registers the PC and shows the analytics', async () => {
-    await page.goto(core.pageUrl);
-    await signIn(page);
-    await page.getByText('Hello Alice Moreau').waitFor();
-    await page.getByText('Ben Okafor').waitFor();
+    await system.page.goto(system.core.pageUrl);
+    await signIn(system.page);
+    await system.page.getByText('Hello Alice Moreau').waitFor();
+    await system.page.getByText('Ben Okafor').waitFor();
     await footerStatus('disabled').waitFor();
 
-    const devices = await peers.sim.inspect<{ category: string }[]>('devices');
+    const devices = await system.peers.sim.inspect<{ category: string }[]>('devices');
     expect(devices.map((d) => d.category)).toEqual(['PERSONAL']);
-    expect(core.screenshotFiles()).toEqual([]);
+    expect(system.core.screenshotFiles()).toEqual([]);
   });
 
   it('clocks in after face recognition; the next analytics carry the day and open the capture gate', async () => {
-    await recordAction(page, /clock in/i);
+    await recordAction(system.page, /clock in/i);
     await dismissSuccess(/clock in recorded successfully/i);
-    const posts = (await peers.sim.requests()).filter((r) => r.method === 'POST' && r.path === '/at-dev/api/v5/attendance');
+    const posts = await system.peers.sim.requestsTo('POST', '/at-dev/api/v5/attendance');
     expect(posts.map((p) => p.status)).toEqual([201]);
 
-    await page.getByText('Clock In Status').waitFor();
-    await core.waitForLine(/\[MONITOR\] Attendance status 'Working', Day ID set/);
-    await core.waitForLine(/\[CAPTURE\] 2 screenshot\(s\) saved/);
+    await system.page.getByText('Clock In Status').waitFor();
+    await system.core.waitForLine(/\[MONITOR\] Attendance status 'Working', Day ID set/);
+    await system.core.waitForLine(/\[CAPTURE\] 2 screenshot\(s\) saved/);
   });
 
   it('syncs the captures: shrunk images in the store, a record at the service, the local files gone', async () => {
     await footerStatus('active').waitFor({ timeout: 60_000 });
-    await saveScreenshot(page, 'system-individual-active');
+    await saveScreenshot(system.page, 'system-individual-active');
     const synced = await eventually('a synced row', () => {
-      const rows = core.query<Row>("SELECT id, upload_status, screen_paths, day_identifier FROM activities WHERE upload_status = 'success'");
+      const rows = system.core.query<Row>(
+        "SELECT id, upload_status, screen_paths, day_identifier FROM activities WHERE upload_status = 'success'",
+      );
       return rows.length > 0 ? rows : undefined;
     });
-    const records = await peers.sim.inspect<ScreenshotRecord[]>('screenshots');
+    const records = await system.peers.sim.inspect<ScreenshotRecord[]>('screenshots');
     expect(records.length).toBeGreaterThanOrEqual(synced.length);
     for (const row of synced) {
       expect(row.day_identifier).toBe(records[0].day_identifier);
@@ -86,7 +70,7 @@ describe('an individual working day', () => {
     // Two displays under the test's X server: one shrunk screenshot of each.
     expect(record.screen_urls).toHaveLength(2);
     for (const url of record.screen_urls) {
-      const object = await peers.store.fetchPublic(url);
+      const object = await system.peers.store.fetchPublic(url);
       expect(object.status, url).toBe(200);
       expect(object.headers.get('content-type')).toBe('image/png');
       const png = Buffer.from(await object.arrayBuffer());
@@ -95,20 +79,23 @@ describe('an individual working day', () => {
   });
 
   it('renews the expiring access token without the user noticing', async () => {
-    await core.waitForLine(/\[SYNC\] Silent token refresh successful/);
-    const exchanges = (await peers.sim.requests()).filter((r) => r.method === 'GET' && r.path === '/api/v1/auth/token');
-    // The sign-in's own exchange, then at least one renewal by the core.
+    await system.core.waitForLine(/\[SYNC\] Silent token refresh successful/);
+    const exchanges = await system.peers.sim.requestsTo('GET', '/api/v1/auth/token');
+    // The sign-in's own exchange, then at least one renewal by the system.core.
     expect(exchanges.length).toBeGreaterThanOrEqual(2);
     expect(exchanges.every((r) => r.status === 200)).toBe(true);
-    expect(await page.getByText('Hello Alice Moreau').isVisible()).toBe(true);
+    expect(await system.page.getByText('Hello Alice Moreau').isVisible()).toBe(true);
   });
 
   it('clocks out, which closes the capture gate', async () => {
-    const from = core.mark();
-    await recordAction(page, /clock out/i);
+    const from = system.core.mark();
+    await recordAction(system.page, /clock out/i);
     await dismissSuccess(/clock out recorded successfully/i);
     await footerStatus('disabled').waitFor({ timeout: 60_000 });
-    await core.waitForLine(/\[CAPTURE\] Skipping screenshot - no active attendance/, { from, timeoutMs: 60_000 });
-    await saveScreenshot(page, 'system-individual-clocked-out');
+    await system.core.waitForLine(/\[CAPTURE\] Skipping screenshot - no active attendance/, {
+      from,
+      timeoutMs: 60_000,
+    });
+    await saveScreenshot(system.page, 'system-individual-clocked-out');
   });
 });

@@ -20,7 +20,11 @@ export function startProcess(
   env: Record<string, string | undefined>,
   cwd?: string,
 ): Running {
-  const child: ChildProcess = spawn(command, args, { env: { ...process.env, ...env }, cwd, stdio: ['ignore', 'pipe', 'pipe'] });
+  const child: ChildProcess = spawn(command, args, {
+    env: { ...process.env, ...env },
+    cwd,
+    stdio: ['ignore', 'pipe', 'pipe'],
+  });
   let printed = '';
   let exitCode: number | null | undefined;
   const waiters = new Set<() => void>();

@@ -60,6 +60,10 @@ export class Simulator {
     return this.inspect<SimRequest[]>('requests');
   }
 
+  async requestsTo(method: string, path: string): Promise<SimRequest[]> {
+    return (await this.requests()).filter((r) => r.method === method && r.path === path);
+  }
+
   async post(what: string, body: unknown): Promise<void> {
     const response = await fetch(`${this.origin}/__sim/${what}`, {
       method: 'POST',
@@ -246,7 +250,11 @@ export class Core {
 }
 
 /** Polls until `probe` gives a value other than undefined. */
-export async function eventually<T>(what: string, probe: () => Promise<T | undefined> | T | undefined, timeoutMs = 60_000): Promise<T> {
+export async function eventually<T>(
+  what: string,
+  probe: () => Promise<T | undefined> | T | undefined,
+  timeoutMs = 60_000,
+): Promise<T> {
   const deadline = Date.now() + timeoutMs;
   let lastError: unknown;
   while (Date.now() < deadline) {
