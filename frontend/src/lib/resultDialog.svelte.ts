@@ -3,7 +3,7 @@
 import type { LivenessRecord } from './livenessResult';
 import { delay } from './values';
 
-/** Lets the check's overlay close before a dialog takes its place. */
+/** Lets the overlay or dialog on screen close before the next dialog opens. */
 export const DIALOG_OPEN_DELAY_MS = 100;
 /** Lets a closing dialog fade before its content is cleared. */
 export const DIALOG_CLEAR_DELAY_MS = 300;
