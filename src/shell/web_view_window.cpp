@@ -264,8 +264,9 @@ Result<std::unique_ptr<WebViewWindow>> WebViewWindow::open(const WindowOptions& 
     webkit_user_script_unref(script);
 
     const bool automated = automation::allowed();
-    self->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
-                                              content, "is-controlled-by-automation", static_cast<gboolean>(automated), nullptr));
+    self->view =
+        WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content,
+                                     "is-controlled-by-automation", static_cast<gboolean>(automated), nullptr));
     g_object_unref(content);
     if (automated) {
         automation::offer(context, self->view);
