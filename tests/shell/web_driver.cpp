@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 #include <netinet/in.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -47,6 +48,11 @@ WebDriver::WebDriver(const std::filesystem::path& program, const std::map<std::s
     : port_(freePort()),
       process_(std::make_unique<AppProcess>(program.string(), environment, workingDirectory,
                                             std::vector<std::string>{"--port=" + std::to_string(port_)})) {}
+
+WebDriver::~WebDriver() {
+    // They write to the service's output: left running, they would keep its readers waiting.
+    for (const pid_t program : process_->children()) ::kill(program, SIGKILL);
+}
 
 bool WebDriver::waitUntilReady() {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);

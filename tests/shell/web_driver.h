@@ -25,6 +25,10 @@ public:
     // Starts the service with `environment` applied on top of the test's own; the programs it starts inherit it.
     WebDriver(const std::filesystem::path& program, const std::map<std::string, std::string>& environment,
               const std::filesystem::path& workingDirectory);
+    // Kills the programs it started that still run, then the service.
+    ~WebDriver();
+    WebDriver(const WebDriver&) = delete;
+    WebDriver& operator=(const WebDriver&) = delete;
 
     // Waits (bounded) until the service answers its status request.
     bool waitUntilReady();
