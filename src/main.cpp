@@ -5,6 +5,7 @@
 #include "app/bound_methods.h"
 #include "core/env_file.h"
 #include "core/log.h"
+#include "gateway/origins.h"
 #include "platform/data_protector.h"
 #include "shell/shell.h"
 #include "store/database.h"
@@ -23,7 +24,7 @@ int main(int /*argc*/, char* argv[]) {
     auto app = qv::NewApp(*db);
     qv::shell::ShellOptions options;
     options.window = {"Quorvane - Desktop Application", 1150, 800, {27, 38, 54, 255}};
-    options.page = qv::shell::frontendFiles();
+    options.page = {qv::shell::frontendFiles(), qv::http::originsForPage()};
     options.dataFolder = qv::store::dataFolder();
     options.methods = std::make_shared<const qv::bridge::MethodTable>(qv::boundMethods(app));
     options.startup = [app](qv::ShellContext& context) { app->startup(context); };

@@ -7,7 +7,6 @@
 #include <cerrno>
 
 #include "core/log.h"
-#include "core/settings.h"
 #include "platform/foreground_window.h"
 #include "platform/idle_time.h"
 #include "platform/input_hook.h"
@@ -136,7 +135,7 @@ void App::startup(ShellContext& context) {
 }
 
 Status App::verifyFolderHierarchy() {
-    if (auto checked = services_.aws->VerifyBucketAccess({}, settings::scaled(kBucketCheckLimit)); !checked) {
+    if (auto checked = services_.aws->VerifyBucketAccess({}, kBucketCheckLimit); !checked) {
         return checked;
     }
     log::out("✅ Bucket '{}' is accessible", services_.aws->BucketName());

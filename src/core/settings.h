@@ -14,7 +14,8 @@ std::string text(const char* name, std::string_view fallback = {});
 // True when the setting is "1" or "true".
 bool enabled(const char* name);
 
-// QV_TIME_SCALE: every fixed wait of the core is divided by it. 1 unless set to a positive number.
+// QV_TIME_SCALE: every fixed wait of the core (not the time limits of requests) is divided by it. 1 unless set
+// to a positive number.
 double timeScale();
 
 // A fixed wait of the core after the time scale is applied.

@@ -8,4 +8,14 @@ std::string apiOrigin() { return settings::text("QV_API_ORIGIN", kDefaultApiOrig
 std::string authOrigin() { return settings::text("QV_AUTH_ORIGIN", kDefaultAuthOrigin); }
 std::string geoUrl() { return settings::text("QV_GEO_URL", kDefaultGeoUrl); }
 
+std::map<std::string, std::string> originsForPage() {
+    std::map<std::string, std::string> origins;
+    for (const auto& [key, setting] : {std::pair{"api", "QV_API_ORIGIN"},
+                                       {"auth", "QV_AUTH_ORIGIN"},
+                                       {"reverseGeocode", "QV_REVERSE_GEOCODE_ORIGIN"}}) {
+        if (auto value = settings::text(setting); !value.empty()) origins[key] = std::move(value);
+    }
+    return origins;
+}
+
 }  // namespace qv::http

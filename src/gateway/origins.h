@@ -2,6 +2,7 @@
 // An origin is scheme and host with no trailing slash.
 #pragma once
 
+#include <map>
 #include <string>
 
 namespace qv::http {
@@ -16,5 +17,9 @@ std::string apiOrigin();
 std::string authOrigin();
 // QV_GEO_URL, else the built-in IP-geolocation service (answers "/json" for the caller's own address).
 std::string geoUrl();
+
+// For the page, which keeps its own origins unless told: the API ("api"), authentication ("auth") and reverse
+// geocoding ("reverseGeocode", QV_REVERSE_GEOCODE_ORIGIN) origins that are set, and no others.
+std::map<std::string, std::string> originsForPage();
 
 }  // namespace qv::http

@@ -14,7 +14,7 @@ std::string bearer(std::string_view token) { return fmt::format("Bearer {}", tok
 
 Timing Timing::real() {
     return Timing{
-        .timeout = [](std::chrono::milliseconds wait) { return settings::scaled(wait); },
+        .timeout = [](std::chrono::milliseconds limit) { return limit; },
         .sleep = [](std::chrono::milliseconds wait) { std::this_thread::sleep_for(settings::scaled(wait)); },
         .now = [] { return TimePoint(std::chrono::system_clock::now()); },
     };

@@ -36,7 +36,8 @@ struct Timing {
     std::function<void(std::chrono::milliseconds)> sleep;
     std::function<TimePoint()> now;
 
-    // The development time scale (QV_TIME_SCALE) applied to real waits and the system clock.
+    // Real waits under the development time scale (QV_TIME_SCALE), the system clock, and the time limits as they
+    // are: a shorter limit would only make a slow but healthy exchange fail.
     static Timing real();
 };
 

@@ -110,9 +110,9 @@ bool sameToken(std::string_view given, std::string_view expected) {
 
 class LoopbackBridge::Server {
 public:
-    Server(std::shared_ptr<const bridge::MethodTable> methods, EventHub& events, EmbeddedFiles page, std::string token,
+    Server(std::shared_ptr<const bridge::MethodTable> methods, EventHub& events, Page page, std::string token,
            std::chrono::milliseconds stopGrace)
-        : methods_(std::move(methods)), events_(events), page_(page), token_(std::move(token)), stopGrace_(stopGrace) {
+        : methods_(std::move(methods)), events_(events), page_(std::move(page)), token_(std::move(token)), stopGrace_(stopGrace) {
         http_.new_task_queue = [] { return new httplib::ThreadPool(kHandlerThreads); };
         http_.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
             return checkSender(request, response) ? httplib::Server::HandlerResponse::Unhandled
@@ -248,7 +248,7 @@ private:
     }
 
     void servePage(const httplib::Request& request, httplib::Response& response) {
-        const EmbeddedFile* file = findFile(page_, request.path);
+        const EmbeddedFile* file = findFile(page_.files, request.path);
         if (file == nullptr) return answerError(response, 404, "not found: " + request.path);
         if (!isHtml(file->path)) {
             response.set_content(std::string(file->bytes), std::string(contentType(file->path)));
@@ -261,13 +261,13 @@ private:
             return;
         }
         response.set_header("Cache-Control", "no-store");
-        response.set_content(withScript(file->bytes, runtimeScript(Transport::Loopback, methods_->names(), token_)),
+        response.set_content(withScript(file->bytes, runtimeScript(Transport::Loopback, methods_->names(), page_.origins, token_)),
                              std::string(contentType(file->path)));
     }
 
     std::shared_ptr<const bridge::MethodTable> methods_;
     EventHub& events_;
-    EmbeddedFiles page_;
+    Page page_;
     std::string token_;
     std::chrono::milliseconds stopGrace_;
     std::string host_;
@@ -280,7 +280,7 @@ private:
     std::condition_variable callsDone_;
 };
 
-LoopbackBridge::LoopbackBridge(std::shared_ptr<const bridge::MethodTable> methods, EventHub& events, EmbeddedFiles page,
+LoopbackBridge::LoopbackBridge(std::shared_ptr<const bridge::MethodTable> methods, EventHub& events, Page page,
                                std::string token, std::chrono::milliseconds stopGrace)
     : server_(std::make_unique<Server>(std::move(methods), events, page, std::move(token), stopGrace)) {}
 

@@ -84,8 +84,11 @@ std::string_view contentType(std::string_view path) {
 
 bool isHtml(std::string_view path) { return endsWith(path, ".html"); }
 
-std::string runtimeScript(Transport transport, const std::vector<std::string>& methods, std::string_view token) {
-    nlohmann::json config = {{"transport", transport == Transport::WebView ? "webkit" : "http"}, {"methods", methods}};
+std::string runtimeScript(Transport transport, const std::vector<std::string>& methods, const PageOrigins& origins,
+                          std::string_view token) {
+    nlohmann::json config = {{"transport", transport == Transport::WebView ? "webkit" : "http"},
+                             {"methods", methods},
+                             {"origins", nlohmann::json(origins)}};
     if (transport == Transport::Loopback) config["token"] = token;
     // "<" written as an escape keeps the text harmless inside an inline <script> element.
     std::string configText;

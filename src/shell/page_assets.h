@@ -2,6 +2,7 @@
 // before its own scripts.
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,11 +20,22 @@ std::string_view contentType(std::string_view path);
 
 bool isHtml(std::string_view path);
 
+// Server origins handed to the page ("api", "auth", "reverseGeocode"): only those set on the core, so that the
+// page keeps its own for the rest.
+using PageOrigins = std::map<std::string, std::string>;
+
+// What the shell shows: the page's files and what its runtime hands over besides the bound methods.
+struct Page {
+    EmbeddedFiles files;
+    PageOrigins origins;
+};
+
 enum class Transport { WebView, Loopback };
 
-// The runtime script with its configuration: the transport, the bound method names and, for the loopback
-// transport, the bridge token.
-std::string runtimeScript(Transport transport, const std::vector<std::string>& methods, std::string_view token = {});
+// The runtime script with its configuration: the transport, the bound method names, the origins and, for the
+// loopback transport, the bridge token.
+std::string runtimeScript(Transport transport, const std::vector<std::string>& methods, const PageOrigins& origins,
+                          std::string_view token = {});
 
 // The page with the script inserted at the start of its head, so it runs before any of the page's scripts.
 std::string withScript(std::string_view html, std::string_view script);

@@ -12,7 +12,7 @@
 #include "app/method_table.h"
 #include "app/shell_context.h"
 #include "core/error.h"
-#include "shell/embedded_files.h"
+#include "shell/page_assets.h"
 
 namespace qv::shell {
 
@@ -25,7 +25,7 @@ struct WindowOptions {
 
 struct ShellOptions {
     WindowOptions window;
-    EmbeddedFiles page;
+    Page page;
     // Where the page's storage (local storage and the like) persists.
     std::filesystem::path dataFolder;
     std::shared_ptr<const bridge::MethodTable> methods;

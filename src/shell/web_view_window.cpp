@@ -63,7 +63,7 @@ std::string bareContentType(std::string_view type) { return std::string(type.sub
 }  // namespace
 
 struct WebViewWindow::State {
-    EmbeddedFiles page;
+    Page page;
     std::shared_ptr<const bridge::MethodTable> methods;
     EventHub* events = nullptr;
     Session* session = nullptr;
@@ -112,7 +112,7 @@ void serveFile(WebKitURISchemeRequest* request, gpointer data) {
     auto* state = static_cast<WebViewWindow::State*>(data);
     const EmbeddedFile* file = nullptr;
     if (isOwnPage(webkit_uri_scheme_request_get_uri(request))) {
-        file = findFile(state->page, webkit_uri_scheme_request_get_path(request));
+        file = findFile(state->page.files, webkit_uri_scheme_request_get_path(request));
     }
     if (file == nullptr) {
         GError* error =
@@ -234,14 +234,14 @@ WebViewWindow::WebViewWindow(std::unique_ptr<State> state) : state_(std::move(st
 
 WebViewWindow::~WebViewWindow() { state_->events->unsubscribe(state_->subscription); }
 
-Result<std::unique_ptr<WebViewWindow>> WebViewWindow::open(const WindowOptions& options, EmbeddedFiles page,
+Result<std::unique_ptr<WebViewWindow>> WebViewWindow::open(const WindowOptions& options, Page page,
                                                            std::shared_ptr<const bridge::MethodTable> methods,
                                                            EventHub& events, Session& session,
                                                            const std::filesystem::path& dataFolder) {
     if (!gtk_init_check(nullptr, nullptr)) return Error("failed to open the window: no display available");
     auto state = std::make_unique<State>();
     State* self = state.get();
-    self->page = page;
+    self->page = std::move(page);
     self->methods = std::move(methods);
     self->events = &events;
     self->session = &session;
@@ -257,7 +257,7 @@ Result<std::unique_ptr<WebViewWindow>> WebViewWindow::open(const WindowOptions& 
     WebKitUserContentManager* content = webkit_user_content_manager_new();
     webkit_user_content_manager_register_script_message_handler_with_reply(content, kHandlerName, nullptr);
     g_signal_connect(content, "script-message-with-reply-received::qv", G_CALLBACK(receiveMessage), self);
-    const std::string runtime = runtimeScript(Transport::WebView, self->methods->names());
+    const std::string runtime = runtimeScript(Transport::WebView, self->methods->names(), self->page.origins);
     WebKitUserScript* script = webkit_user_script_new(runtime.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(content, script);

@@ -7,7 +7,7 @@
 
 #include "app/method_table.h"
 #include "core/error.h"
-#include "shell/embedded_files.h"
+#include "shell/page_assets.h"
 #include "shell/event_hub.h"
 #include "shell/frontend.h"
 #include "shell/shell.h"
@@ -17,7 +17,7 @@ namespace qv::shell {
 class WebViewWindow : public Frontend {
 public:
     // Fails when there is no display to open the window on. The page's storage persists under `dataFolder`.
-    static Result<std::unique_ptr<WebViewWindow>> open(const WindowOptions& options, EmbeddedFiles page,
+    static Result<std::unique_ptr<WebViewWindow>> open(const WindowOptions& options, Page page,
                                                        std::shared_ptr<const bridge::MethodTable> methods,
                                                        EventHub& events, Session& session,
                                                        const std::filesystem::path& dataFolder);

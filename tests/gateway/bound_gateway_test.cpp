@@ -28,7 +28,7 @@ protected:
                                                  .machine = machine_});
         bridge_ =
             std::make_unique<shell::LoopbackBridge>(std::make_shared<const bridge::MethodTable>(boundMethods(app_)),
-                                                    events_, shell::EmbeddedFiles{}, kBridgeToken);
+                                                    events_, shell::Page{}, kBridgeToken);
         auto port = bridge_->start({"127.0.0.1", 0});
         ASSERT_TRUE(port) << port.error().message();
         port_ = *port;

@@ -5,7 +5,9 @@
 
 #include <memory>
 
+#include "gateway/origins.h"
 #include "support/fake_service.h"
+#include "support/temp_home.h"
 
 namespace qv::http {
 namespace {
@@ -218,6 +220,16 @@ TEST(PercentEncode, EncodesOneSegmentOrValue) {
          }) {
         EXPECT_EQ(percentEncode(c.text), c.encoded) << c.text;
     }
+}
+
+TEST(OriginsForPage, NamesOnlyTheOriginsThatAreSet) {
+    test::ScopedEnv api("QV_API_ORIGIN", "http://127.0.0.1:4100");
+    test::ScopedEnv auth("QV_AUTH_ORIGIN", "");
+    test::ScopedEnv geocode("QV_REVERSE_GEOCODE_ORIGIN", std::nullopt);
+    EXPECT_EQ(originsForPage(), (std::map<std::string, std::string>{{"api", "http://127.0.0.1:4100"}}));
+    test::ScopedEnv geocodeSet("QV_REVERSE_GEOCODE_ORIGIN", "http://127.0.0.1:4300");
+    EXPECT_EQ(originsForPage(), (std::map<std::string, std::string>{{"api", "http://127.0.0.1:4100"},
+                                                                    {"reverseGeocode", "http://127.0.0.1:4300"}}));
 }
 
 }  // namespace

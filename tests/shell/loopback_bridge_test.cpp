@@ -62,7 +62,8 @@ protected:
         methods->add("Echo", [](const bridge::Json& args) -> Result<bridge::Json> { return args; });
         methods->add("Slow", [rendezvous = rendezvous_](const bridge::Json&) { return rendezvous->arrive(); });
         methods_ = methods;
-        bridge_ = std::make_unique<LoopbackBridge>(methods_, events_, kPage, kToken, std::chrono::milliseconds(0));
+        bridge_ = std::make_unique<LoopbackBridge>(methods_, events_, Page{kPage, {{"api", "http://127.0.0.1:4100"}}}, kToken,
+                                                   std::chrono::milliseconds(0));
         testing::internal::CaptureStdout();
         auto port = bridge_->start({"127.0.0.1", 0});
         const auto output = testing::internal::GetCapturedStdout();
@@ -124,6 +125,7 @@ TEST_F(LoopbackBridgeTest, AssetsAreServedAndPagesOnlyWithTheToken) {
     const auto [pageStatus, page] = client_->getText(std::string("/index.html?token=") + kToken);
     EXPECT_EQ(pageStatus, 200);
     EXPECT_EQ(page.rfind("<html><head><script>window.__qvConfig = ", 0), 0u) << page.substr(0, 100);
+    EXPECT_NE(page.find(R"("origins":{"api":"http://127.0.0.1:4100"})"), std::string::npos);
 }
 
 TEST_F(LoopbackBridgeTest, StoppingEndsOpenStreamsAndWaitingCalls) {
@@ -144,7 +146,7 @@ TEST(LoopbackBridgeStop, EndsTheBridgeRightAfterItStarted) {
     auto methods = std::make_shared<const bridge::MethodTable>();
     EventHub events;
     for (int round = 0; round < 200; ++round) {
-        LoopbackBridge bridge(methods, events, kPage, kToken, std::chrono::milliseconds(0));
+        LoopbackBridge bridge(methods, events, Page{kPage, {}}, kToken, std::chrono::milliseconds(0));
         testing::internal::CaptureStdout();
         const auto port = bridge.start({"127.0.0.1", 0});
         testing::internal::GetCapturedStdout();

@@ -74,13 +74,16 @@ TEST(PageAssets, TheRuntimeRunsBeforeEveryScriptOfThePage) {
 }
 
 TEST(PageAssets, RuntimeScriptCarriesItsConfigurationSafelyInsideAPage) {
-    const auto script = runtimeScript(Transport::Loopback, {"Greet", "QuitApp"}, "tok</script>en");
-    EXPECT_EQ(script.rfind(R"(window.__qvConfig = {"methods":["Greet","QuitApp"],"token":"tok\u003c/script>en",)", 0),
+    const auto script = runtimeScript(Transport::Loopback, {"Greet", "QuitApp"}, {{"api", "http://127.0.0.1:1</script>"}},
+                                      "tok</script>en");
+    EXPECT_EQ(script.rfind(R"(window.__qvConfig = {"methods":["Greet","QuitApp"],"origins":{"api":"http://127.0.0.1:1\u003c/script>"},"token":"tok\u003c/script>en",)",
+                           0),
               0u)
         << script.substr(0, 200);
     EXPECT_EQ(script.find("</script>"), std::string::npos);
     EXPECT_NE(script.find("window.runtime"), std::string::npos);
-    const auto webView = runtimeScript(Transport::WebView, {"Greet"});
+    const auto webView = runtimeScript(Transport::WebView, {"Greet"}, {});
+    EXPECT_NE(webView.find(R"("origins":{})"), std::string::npos);
     EXPECT_NE(webView.find(R"("transport":"webkit")"), std::string::npos);
     EXPECT_EQ(webView.find(R"("token":)"), std::string::npos);
 }

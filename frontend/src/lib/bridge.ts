@@ -81,9 +81,17 @@ export type CoreEvents = {
   'close:confirmation': [payload: null];
 };
 
+/** Server origins the core was pointed at; each is absent unless set on the core. */
+export interface RuntimeOrigins {
+  api?: string;
+  auth?: string;
+  reverseGeocode?: string;
+}
+
 interface Runtime {
   EventsOn(name: string, callback: (...args: any[]) => void): (() => void) | void;
   BrowserOpenURL(url: string): void;
+  Origins?: RuntimeOrigins;
 }
 
 declare global {

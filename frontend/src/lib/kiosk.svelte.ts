@@ -4,9 +4,10 @@ import { availableActionsFrom, postKioskAttendance } from './attendancePost';
 import { employeeListFrom, sortByClockIn } from './colleagues';
 import { kioskClock } from './format';
 import { chooseLivenessMethod } from './livenessChoice';
-import { kioskResult, type LivenessRecord } from './livenessResult';
+import { kioskResult } from './livenessResult';
 import { locateKiosk, type DeviceLocation } from './location';
 import { readKioskRecord } from './branch';
+import { DIALOG_OPEN_DELAY_MS, ResultDialog, type ActionSource } from './resultDialog.svelte';
 import { StorageKey, readJson, writeJson, writeText } from './storage';
 import { delay } from './values';
 
@@ -15,8 +16,6 @@ export type CameraState = 'checking' | 'granted' | 'denied' | 'unavailable';
 
 const CLOCK_TICK_MS = 1_000;
 const EMPLOYEE_REFRESH_MS = 600_000;
-const DIALOG_OPEN_DELAY_MS = 100;
-const DIALOG_CLEAR_DELAY_MS = 300;
 
 export const CAMERA_SETTINGS_URL = {
   mac: 'x-apple.systempreferences:com.apple.preference.security?Privacy_Camera',
@@ -61,11 +60,8 @@ export class Kiosk {
   livenessEnabled = $state(true);
   overlayOpen = $state(false);
   lastLocation = $state<DeviceLocation | null>(null);
-  livenessResult = $state<LivenessRecord | null>(null);
   matchedEmployee = $state<Record<string, any> | null>(null);
-  actions = $state<string[]>([]);
-  actionsLoading = $state(false);
-  resultOpen = $state(false);
+  readonly result = new ResultDialog();
   successOpen = $state(false);
   successMessage = $state('');
   supportOpen = $state(false);
@@ -217,12 +213,8 @@ export class Kiosk {
     const result = kioskResult(payload);
     const userId = result.extractedUserId;
     this.matchedEmployee = (userId && this.employees.find((e) => e?.uuid === userId)) || null;
-    this.livenessResult = result;
-    this.actions = [];
     this.overlayOpen = false;
-    if (result.extractedStatus === 'live' && userId) void this.fetchActions(userId);
-    await delay(DIALOG_OPEN_DELAY_MS);
-    this.resultOpen = true;
+    await this.result.show(result, result.extractedStatus === 'live' && userId ? this.actionsOf(userId) : null);
   }
 
   onLivenessError(payload: unknown): void {
@@ -230,25 +222,11 @@ export class Kiosk {
     console.error('Common mode liveness failed:', payload);
   }
 
-  private async fetchActions(userId: string): Promise<void> {
-    this.actionsLoading = true;
-    try {
-      this.actions = availableActionsFrom(await core.GetAvailableActions(userId));
-    } catch (e) {
-      console.error('[KIOSK ATTENDANCE] Fetching actions failed:', e);
-      this.actions = [];
-    } finally {
-      this.actionsLoading = false;
-    }
-  }
-
-  async closeResult(): Promise<void> {
-    this.resultOpen = false;
-    await delay(DIALOG_CLEAR_DELAY_MS);
-    if (!this.resultOpen) {
-      this.livenessResult = null;
-      this.actions = [];
-    }
+  private actionsOf(userId: string): ActionSource {
+    return {
+      fetch: async () => availableActionsFrom(await core.GetAvailableActions(userId)),
+      onFailure: (e) => console.error('[KIOSK ATTENDANCE] Fetching actions failed:', e),
+    };
   }
 
   async postAction(action: string): Promise<void> {
@@ -265,7 +243,7 @@ export class Kiosk {
       return;
     }
     this.successMessage = outcome.message;
-    void this.closeResult();
+    void this.result.close();
     await delay(DIALOG_OPEN_DELAY_MS);
     this.successOpen = true;
   }

@@ -8,7 +8,7 @@ import { apiBaseURL } from './config';
 import { deviceIdOf, registerThisDevice, type RegistrationState } from './deviceRegistration';
 import { decodeTokenPayload } from './jwt';
 import { chooseLivenessMethod } from './livenessChoice';
-import { actionableUserId, dashboardResult, errorResult, type LivenessRecord } from './livenessResult';
+import { actionableUserId, dashboardResult, errorResult } from './livenessResult';
 import { locateDevice, type DeviceLocation } from './location';
 import {
   allGranted,
@@ -31,6 +31,7 @@ import {
   employeeId,
   type DisplayUser,
 } from './profile';
+import { DIALOG_CLEAR_DELAY_MS, ResultDialog, type ActionSource } from './resultDialog.svelte';
 import { signIn } from './signIn';
 import { INDIVIDUAL_MODE, StorageKey, clearSignIn, readJson, readText, remove, writeText } from './storage';
 import { silentTokenRefresh } from './tokenRefresh';
@@ -40,8 +41,6 @@ export type Screen = 'welcome' | 'login' | 'common' | 'commonModeHome' | 'dashbo
 
 const TOKEN_REFRESH_MS = 300_000;
 const ANALYTICS_RELOAD_MS = 30_000;
-const DIALOG_OPEN_DELAY_MS = 100;
-const DIALOG_CLEAR_DELAY_MS = 300;
 const PERMISSION_RECHECK_MS = 1_000;
 
 export class Shell {
@@ -69,10 +68,7 @@ export class Shell {
   permissionDialogOpen = $state(false);
 
   overlayOpen = $state(false);
-  livenessResult = $state<LivenessRecord | null>(null);
-  resultOpen = $state(false);
-  actions = $state<string[]>([]);
-  actionsLoading = $state(false);
+  readonly result = new ResultDialog();
   successMessage = $state('');
   successOpen = $state(false);
 
@@ -376,44 +372,25 @@ export class Shell {
 
   async onLivenessSuccess(payload: any): Promise<void> {
     const result = dashboardResult(payload, this.loggedInEmployeeId);
-    this.livenessResult = result;
-    this.actions = [];
     const userId = actionableUserId(result);
-    if (userId) void this.fetchActions(userId);
     this.overlayOpen = false;
-    await delay(DIALOG_OPEN_DELAY_MS);
-    this.resultOpen = true;
+    await this.result.show(result, userId ? this.actionsOf(userId) : null);
   }
 
   async onLivenessError(payload: unknown): Promise<void> {
-    this.livenessResult = errorResult(payload);
-    this.actions = [];
     this.overlayOpen = false;
-    await delay(DIALOG_OPEN_DELAY_MS);
-    this.resultOpen = true;
+    await this.result.show(errorResult(payload), null);
   }
 
-  async fetchActions(userId: string): Promise<void> {
-    this.actionsLoading = true;
-    try {
-      const answer = await core.GetAvailableActions(userId);
-      reportError(`[ACTIONS RESPONSE] User: ${userId}, Data: ${JSON.stringify(answer)}`);
-      this.actions = availableActionsFrom(answer);
-    } catch (e) {
-      reportError(`[ACTIONS ERROR] Failed to fetch actions for ${userId}: ${errorMessage(e)}`);
-      this.actions = [];
-    } finally {
-      this.actionsLoading = false;
-    }
-  }
-
-  async closeResult(): Promise<void> {
-    this.resultOpen = false;
-    await delay(DIALOG_CLEAR_DELAY_MS);
-    if (!this.resultOpen) {
-      this.livenessResult = null;
-      this.actions = [];
-    }
+  private actionsOf(userId: string): ActionSource {
+    return {
+      fetch: async () => {
+        const answer = await core.GetAvailableActions(userId);
+        reportError(`[ACTIONS RESPONSE] User: ${userId}, Data: ${JSON.stringify(answer)}`);
+        return availableActionsFrom(answer);
+      },
+      onFailure: (e) => reportError(`[ACTIONS ERROR] Failed to fetch actions for ${userId}: ${errorMessage(e)}`),
+    };
   }
 
   async postAction(action: string): Promise<void> {
@@ -443,7 +420,7 @@ export class Shell {
       });
       await this.loadAnalytics();
       this.successMessage = message;
-      void this.closeResult();
+      void this.result.close();
       await delay(DIALOG_CLEAR_DELAY_MS);
       this.successOpen = true;
     } catch (e) {

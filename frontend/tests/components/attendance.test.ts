@@ -1,7 +1,8 @@
 import { fireEvent } from '@testing-library/svelte';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { fail, jsonResponse, makeToken } from '../support/bridge-double';
-import { APPROVED_KIOSK, startApp, storeKiosk } from '../support/shell';
+import { APPROVED_KIOSK } from '../support/kiosk-record';
+import { startApp, storeKiosk } from '../support/shell';
 
 // The identity checks need a camera and the cloud; here the test decides what they report.
 vi.mock('../../src/liveness/FaceRecognitionCamera.svelte', async () => ({

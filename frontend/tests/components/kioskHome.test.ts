@@ -1,7 +1,8 @@
 import { fireEvent } from '@testing-library/svelte';
 import { describe, expect, it, vi } from 'vitest';
 import { installCamera, installPlatform } from '../support/fakes';
-import { APPROVED_KIOSK, startApp, storeKiosk } from '../support/shell';
+import { APPROVED_KIOSK } from '../support/kiosk-record';
+import { startApp, storeKiosk } from '../support/shell';
 
 describe('kiosk home', () => {
   it.each([

@@ -1,6 +1,7 @@
 import { describe, expect, it, vi } from 'vitest';
 import { makeToken } from '../support/bridge-double';
-import { APPROVED_KIOSK, startApp, storeKiosk } from '../support/shell';
+import { APPROVED_KIOSK } from '../support/kiosk-record';
+import { startApp, storeKiosk } from '../support/shell';
 
 function storeSignIn() {
   localStorage.setItem('accessToken', makeToken({ name: 'Ada Lovelace', exp: 4_000_000_000 }));

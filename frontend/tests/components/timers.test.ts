@@ -3,7 +3,8 @@ import { Kiosk } from '../../src/lib/kiosk.svelte';
 import { Shell } from '../../src/lib/shell.svelte';
 import { jsonResponse, makeToken } from '../support/bridge-double';
 import { installBridgeDouble } from '../support/install-double';
-import { APPROVED_KIOSK, storeKiosk } from '../support/shell';
+import { APPROVED_KIOSK } from '../support/kiosk-record';
+import { storeKiosk } from '../support/shell';
 
 beforeEach(() => vi.useFakeTimers({ now: new Date('2026-03-10T12:00:00Z') }));
 afterEach(() => vi.useRealTimers());

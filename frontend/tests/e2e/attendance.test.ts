@@ -1,21 +1,10 @@
 import type { Route } from 'playwright-core';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { launchChromium, openApp, type BrowserSession } from './support/browser';
+import { describe, expect, it } from 'vitest';
+import { APPROVED_KIOSK } from '../support/kiosk-record';
 import { jpegSize, multipartParts } from './support/jpeg';
-import { serveDist, type StaticServer } from './support/static-server';
+import { useServedApp } from './support/suite';
 
-let server: StaticServer;
-let chromium: BrowserSession;
-
-beforeAll(async () => {
-  server = await serveDist();
-  chromium = await launchChromium();
-});
-
-afterAll(async () => {
-  await chromium?.close();
-  await server?.close();
-});
+const suite = useServedApp();
 
 const today = new Date();
 const at = (h: number, m: number) => new Date(today.getFullYear(), today.getMonth(), today.getDate(), h, m).toISOString();
@@ -89,7 +78,7 @@ function recognitionRoute(userId: string, sent: RecognitionRequest[]) {
 describe('attendance in Chromium with a fake camera', () => {
   it('dashboard: face recognition from camera start to a posted action', async () => {
     const sent: RecognitionRequest[] = [];
-    const app = await openApp(chromium, server.url, {
+    const app = await suite.open({
       storage: SESSION,
       random: 0.9,
       cameraSize: { width: 1280, height: 720 },
@@ -145,20 +134,7 @@ describe('attendance in Chromium with a fake camera', () => {
     await app.context.close();
   });
 
-  const KIOSK = {
-    commonModeDevice: JSON.stringify({
-      device_uuid: 'kiosk-dev',
-      device_name: 'Harbour Office',
-      device_code: 'AA:BB:CC:DD:EE:FF',
-      employee_uuid: 'emp-k',
-      branch_uuid: 'branch-1',
-      branch_code: 'Ab3xY9',
-      company_uuid: 'company-1',
-      branch_name: 'Harbour Office',
-      integration_status: 'APPROVED',
-      registered_at: '2026-12-01T08:00:00.000Z',
-    }),
-  };
+  const KIOSK = { commonModeDevice: JSON.stringify(APPROVED_KIOSK) };
 
   const kioskHandlers = {
     GetLocation: () => OSLO,
@@ -173,7 +149,7 @@ describe('attendance in Chromium with a fake camera', () => {
   };
 
   it('kiosk: the liveness island loads on demand and, offline, ends in its error view', async () => {
-    const app = await openApp(chromium, server.url, {
+    const app = await suite.open({
       storage: KIOSK,
       random: 0,
       handlers: {
@@ -188,12 +164,12 @@ describe('attendance in Chromium with a fake camera', () => {
     await page.getByRole('heading', { name: 'Harbour Office' }).waitFor();
     await page.getByText('Alan Turing').waitFor();
     await app.screenshot('kiosk-home');
-    expect(server.served.some((p) => p.includes('livenessIsland'))).toBe(false);
+    expect(suite.server.served.some((p) => p.includes('livenessIsland'))).toBe(false);
 
     await page.getByRole('button', { name: 'Start Attendance' }).click();
     await page.getByRole('heading', { name: 'Liveness Setup Failed' }).waitFor({ timeout: 45_000 });
     await app.screenshot('liveness-error');
-    expect(server.served.some((p) => p.includes('livenessIsland'))).toBe(true);
+    expect(suite.server.served.some((p) => p.includes('livenessIsland'))).toBe(true);
     expect(app.bridge.callsTo('SetCompanyUUID')).toEqual([['company-1']]);
     expect(app.bridge.callsTo('GetLivenessResult')).toEqual([]);
     const message = await page.locator('.liveness .muted').textContent();
@@ -203,7 +179,7 @@ describe('attendance in Chromium with a fake camera', () => {
 
   it('kiosk: a recognised colleague records an action through the core', async () => {
     const sent: RecognitionRequest[] = [];
-    const app = await openApp(chromium, server.url, {
+    const app = await suite.open({
       storage: KIOSK,
       random: 0.9,
       handlers: {

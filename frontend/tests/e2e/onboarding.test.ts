@@ -1,19 +1,7 @@
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { launchChromium, openApp, type BrowserSession } from './support/browser';
-import { serveDist, type StaticServer } from './support/static-server';
+import { describe, expect, it } from 'vitest';
+import { useServedApp } from './support/suite';
 
-let server: StaticServer;
-let chromium: BrowserSession;
-
-beforeAll(async () => {
-  server = await serveDist();
-  chromium = await launchChromium();
-});
-
-afterAll(async () => {
-  await chromium?.close();
-  await server?.close();
-});
+const suite = useServedApp();
 
 const BRANCH = {
   data: { uuid: 'branch-1', name: 'Harbour Office', code: 'Ab3xY9', location: 'Pier 4, Oslo', company: 'Nordlys AS', company_uuid: 'c-1' },
@@ -21,10 +9,10 @@ const BRANCH = {
 
 describe('onboarding in Chromium', () => {
   it('loads one script and one stylesheet, and not the liveness chunk, at start-up', async () => {
-    const app = await openApp(chromium, server.url);
+    const app = await suite.open();
     await app.page.getByRole('heading', { name: 'Welcome to Quorvane' }).waitFor();
     expect(await app.page.title()).toBe('qv-desktop');
-    const assets = server.served.filter((p) => p.startsWith('/assets/'));
+    const assets = suite.server.served.filter((p) => p.startsWith('/assets/'));
     expect(assets.filter((p) => p.endsWith('.js'))).toHaveLength(1);
     expect(assets.filter((p) => p.endsWith('.css'))).toHaveLength(1);
     expect(assets.some((p) => p.includes('livenessIsland'))).toBe(false);
@@ -32,7 +20,7 @@ describe('onboarding in Chromium', () => {
   });
 
   it('welcome → sign-in → welcome → branch code → branch details render', async () => {
-    const app = await openApp(chromium, server.url, { handlers: { GetBranchDetails: () => BRANCH } });
+    const app = await suite.open({ handlers: { GetBranchDetails: () => BRANCH } });
     const { page } = app;
     await page.getByRole('heading', { name: 'Welcome to Quorvane' }).waitFor();
     await app.screenshot('welcome');
@@ -56,7 +44,7 @@ describe('onboarding in Chromium', () => {
   });
 
   it('signs in through the request proxy and lands on the dashboard', async () => {
-    const app = await openApp(chromium, server.url, {
+    const app = await suite.open({
       handlers: {
         CustomRequest: (method: string, url: string) => {
           if (url.endsWith('/sign-in/email')) return { ok: true, status: 200, data: { token: 'SIGNIN' }, headers: {} };

@@ -66,5 +66,7 @@
       listeners.delete(name);
     },
     BrowserOpenURL: openURL,
+    // Servers the core was pointed at; the page's configuration prefers them to its own.
+    Origins: Object.freeze(Object.assign({}, config.origins)),
   });
 })(window.__qvConfig);

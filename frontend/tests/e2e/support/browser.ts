@@ -49,15 +49,37 @@ export interface OpenOptions {
   cameraSize?: { width: number; height: number };
 }
 
-export async function openApp(session: BrowserSession, url: string, options: OpenOptions = {}): Promise<AppPage> {
+/** A window-sized context with the camera allowed, in which nothing leaves the machine. */
+export async function newAppContext(session: BrowserSession): Promise<BrowserContext> {
   const context = await session.browser.newContext({ viewport: { width: 1150, height: 800 } });
   await context.grantPermissions(['camera']);
-  // Nothing leaves the machine: any request to another host fails at once, as it would offline.
+  // Any request to another host fails at once, as it would offline.
   await context.route(
     (target) => !target.hostname.startsWith('127.0.0.1'),
     (route) => route.abort('internetdisconnected'),
   );
   await context.routeWebSocket(/.*/, (socket) => socket.close({ code: 1011, reason: 'offline test' }));
+  return context;
+}
+
+/** Waits for the screens' fade-in (endless animations such as spinners are left running), then saves a PNG. */
+export async function saveScreenshot(page: Page, name: string): Promise<string> {
+  await page.evaluate(() =>
+    Promise.all(
+      document
+        .getAnimations()
+        .filter((a) => a.effect?.getTiming().iterations !== Infinity)
+        .map((a) => a.finished),
+    ),
+  );
+  await mkdir(OUTPUT_DIR, { recursive: true });
+  const path = join(OUTPUT_DIR, `${name}.png`);
+  await page.screenshot({ path });
+  return path;
+}
+
+export async function openApp(session: BrowserSession, url: string, options: OpenOptions = {}): Promise<AppPage> {
+  const context = await newAppContext(session);
   const bridge = new BridgeDouble(options.handlers);
   await context.exposeFunction('__qvInvoke', async (method: string, args: unknown[]) => {
     try {
@@ -87,25 +109,11 @@ export async function openApp(session: BrowserSession, url: string, options: Ope
   const page = await context.newPage();
   page.on('pageerror', (error) => console.error('[page error]', error.message));
   await page.goto(url);
-  await mkdir(OUTPUT_DIR, { recursive: true });
   return {
     page,
     context,
     bridge,
     emit: (name, ...args) => page.evaluate(([n, a]) => (window as any).__qvEmit(n, ...a), [name, args] as const),
-    screenshot: async (name) => {
-      // Let the screens' fade-in finish; endless animations (spinners, scan line) are left running.
-      await page.evaluate(() =>
-        Promise.all(
-          document
-            .getAnimations()
-            .filter((a) => a.effect?.getTiming().iterations !== Infinity)
-            .map((a) => a.finished),
-        ),
-      );
-      const path = join(OUTPUT_DIR, `${name}.png`);
-      await page.screenshot({ path });
-      return path;
-    },
+    screenshot: (name) => saveScreenshot(page, name),
   };
 }

@@ -1,0 +1,109 @@
+// Child processes of the end-to-end stack: started with a chosen environment, their output kept, waited for by line.
+import { spawn, type ChildProcess } from 'node:child_process';
+
+export interface Running {
+  readonly name: string;
+  /** Everything it printed so far, standard output and error interleaved. */
+  output(): string;
+  /** Waits until a line of its output (from offset `from` of `output()` on) matches; fails with what it printed
+   * when it ends or time runs out. */
+  waitForLine(pattern: RegExp, options?: { timeoutMs?: number; from?: number }): Promise<RegExpMatchArray>;
+  /** Sends the signal and waits for the end; gives the exit code (null when a signal ended it). */
+  stop(signal?: NodeJS.Signals, timeoutMs?: number): Promise<number | null>;
+  exited(): boolean;
+}
+
+export function startProcess(
+  name: string,
+  command: string,
+  args: string[],
+  env: Record<string, string | undefined>,
+  cwd?: string,
+): Running {
+  const child: ChildProcess = spawn(command, args, {
+    env: { ...process.env, ...env },
+    cwd,
+    stdio: ['ignore', 'pipe', 'pipe'],
+  });
+  let printed = '';
+  let exitCode: number | null | undefined;
+  const waiters = new Set<() => void>();
+  const notify = () => waiters.forEach((wake) => wake());
+  const append = (chunk: Buffer) => {
+    printed += chunk.toString('utf8');
+    if (process.env.QV_SYSTEM_VERBOSE) process.stderr.write(`[${name}] ${chunk.toString('utf8')}`);
+    notify();
+  };
+  child.stdout?.on('data', append);
+  child.stderr?.on('data', append);
+  child.on('error', (error) => {
+    printed += `\n[${name} could not start: ${error.message}]\n`;
+    exitCode = null;
+    notify();
+  });
+  child.on('exit', (code) => {
+    exitCode = code;
+    notify();
+  });
+
+  const until = <T>(check: () => T | undefined, timeoutMs: number, what: string) =>
+    new Promise<T>((resolve, reject) => {
+      const attempt = () => {
+        const value = check();
+        if (value !== undefined) {
+          done();
+          resolve(value);
+        } else if (exitCode !== undefined) {
+          done();
+          reject(new Error(`${name} ended (code ${exitCode}) before ${what}; it printed:\n${printed}`));
+        }
+      };
+      const timer = setTimeout(() => {
+        done();
+        reject(new Error(`${name}: no ${what} within ${timeoutMs} ms; it printed:\n${printed}`));
+      }, timeoutMs);
+      const done = () => {
+        clearTimeout(timer);
+        waiters.delete(attempt);
+      };
+      waiters.add(attempt);
+      attempt();
+    });
+
+  return {
+    name,
+    output: () => printed,
+    waitForLine: (pattern, { timeoutMs = 30_000, from = 0 } = {}) =>
+      until(
+        () => {
+          for (const line of printed.slice(from).split('\n')) {
+            const match = line.match(pattern);
+            if (match) return match;
+          }
+          return undefined;
+        },
+        timeoutMs,
+        `line matching ${pattern}`,
+      ),
+    async stop(signal = 'SIGTERM', timeoutMs = 30_000) {
+      if (exitCode !== undefined) return exitCode;
+      child.kill(signal);
+      await new Promise<void>((resolve, reject) => {
+        const timer = setTimeout(() => {
+          child.kill('SIGKILL');
+          reject(new Error(`${name} did not end within ${timeoutMs} ms of ${signal}; it printed:\n${printed}`));
+        }, timeoutMs);
+        const check = () => {
+          if (exitCode === undefined) return;
+          clearTimeout(timer);
+          waiters.delete(check);
+          resolve();
+        };
+        waiters.add(check);
+        check();
+      });
+      return exitCode ?? null;
+    },
+    exited: () => exitCode !== undefined,
+  };
+}

@@ -1,0 +1,270 @@
+// The whole system on one machine: the service simulator, s3rver as the object store, and the real core in
+// headless mode with its loopback bridge (captures go to the X display the suite runs under).
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, readdirSync, existsSync } from 'node:fs';
+import { createServer, type AddressInfo } from 'node:net';
+import { rm } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { startProcess, type Running } from './processes';
+
+function required(name: string): string {
+  const value = process.env[name];
+  if (!value) throw new Error(`${name} is not set (scripts/test-system sets it to the built binary)`);
+  return value;
+}
+
+export const CREDENTIALS = {
+  EMPLOYEE_API_TOKEN: 'e2e-internal-service-token',
+  ALSO_WORKING_API_SECRET_KEY: 'e2e-widget-key',
+};
+export const BUCKET = 'quorvane';
+const S3_KEY = 'S3RVER';
+
+export interface SimOptions {
+  tokenLifetimeSeconds?: number;
+  pendingKiosks?: boolean;
+}
+
+export interface SimRequest {
+  method: string;
+  path: string;
+  query: Record<string, string>;
+  headers: Record<string, string>;
+  body: unknown;
+  status: number;
+}
+
+export class Simulator {
+  private constructor(
+    private readonly process: Running,
+    readonly origin: string,
+  ) {}
+
+  static async start(options: SimOptions = {}): Promise<Simulator> {
+    const args = ['--port', '0', '--quiet', '--capture-interval', '1'];
+    if (options.tokenLifetimeSeconds) args.push('--token-lifetime', String(options.tokenLifetimeSeconds));
+    if (options.pendingKiosks) args.push('--pending-kiosks');
+    const sim = startProcess('sim', required('QV_SIM_BINARY'), args, CREDENTIALS);
+    const [, port] = await sim.waitForLine(/Listening on http:\/\/127\.0\.0\.1:(\d+)/);
+    return new Simulator(sim, `http://127.0.0.1:${port}`);
+  }
+
+  async inspect<T>(what: string): Promise<T> {
+    const response = await fetch(`${this.origin}/__sim/${what}`);
+    if (!response.ok) throw new Error(`GET /__sim/${what} answered ${response.status}`);
+    return (await response.json()) as T;
+  }
+
+  async requests(): Promise<SimRequest[]> {
+    return this.inspect<SimRequest[]>('requests');
+  }
+
+  async requestsTo(method: string, path: string): Promise<SimRequest[]> {
+    return (await this.requests()).filter((r) => r.method === method && r.path === path);
+  }
+
+  async post(what: string, body: unknown): Promise<void> {
+    const response = await fetch(`${this.origin}/__sim/${what}`, {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/json' },
+      body: JSON.stringify(body),
+    });
+    if (!response.ok) throw new Error(`POST /__sim/${what} answered ${response.status}: ${await response.text()}`);
+  }
+
+  stop() {
+    return this.process.stop();
+  }
+}
+
+export class ObjectStore {
+  private constructor(
+    private readonly process: Running,
+    readonly port: number,
+  ) {}
+
+  /** s3rver checks every request's signature against the key pair S3RVER / S3RVER. */
+  static async start(folder: string): Promise<ObjectStore> {
+    const s3 = startProcess('s3rver', process.execPath, [
+      required('QV_S3RVER_SCRIPT'),
+      '--directory', folder,
+      '--address', '127.0.0.1',
+      '--port', '0',
+      '--service-endpoint', 'localhost',
+      '--configure-bucket', BUCKET,
+      '--silent',
+    ], {});
+    const [, port] = await s3.waitForLine(/S3rver listening on 127\.0\.0\.1:(\d+)/);
+    return new ObjectStore(s3, Number(port));
+  }
+
+  /** The bucket as a virtual host, as the core addresses it. */
+  get endpoint(): string {
+    return `http://s3.localhost:${this.port}`;
+  }
+
+  /** Fetches an object without credentials, as anyone given its public URL would. The store's host names
+   * (s3.localhost, quorvane.s3.localhost) are only known to libcurl, so the request goes to the address by path. */
+  async fetchPublic(objectUrl: string): Promise<Response> {
+    const url = new URL(objectUrl);
+    const path = url.hostname.startsWith(`${BUCKET}.`) ? `/${BUCKET}${url.pathname}` : url.pathname;
+    return fetch(`http://127.0.0.1:${this.port}${path}`);
+  }
+
+  stop() {
+    return this.process.stop();
+  }
+}
+
+/** The whole set of peers with one temporary folder; stopped together. */
+export class Peers {
+  private constructor(
+    readonly folder: string,
+    readonly sim: Simulator,
+    readonly store: ObjectStore,
+  ) {}
+
+  static async start(options: SimOptions = {}): Promise<Peers> {
+    const folder = mkdtempSync(join(tmpdir(), 'qv-system-'));
+    const [sim, store] = await Promise.all([Simulator.start(options), ObjectStore.start(join(folder, 's3'))]);
+    return new Peers(folder, sim, store);
+  }
+
+  async stop(): Promise<void> {
+    await Promise.allSettled([this.sim.stop(), this.store.stop()]);
+    await rm(this.folder, { recursive: true, force: true });
+  }
+}
+
+const BRIDGE_TOKEN = 'e2e-bridge-token-7c1d';
+
+/** The environment that points the application at the peers, its data under `home`. */
+export function coreEnvironment(peers: Peers, home: string): Record<string, string> {
+  return {
+    ...CREDENTIALS,
+    HOME: home,
+    APPDATA: home,
+    // No session bus: the token key lives in a file under the temporary home.
+    DBUS_SESSION_BUS_ADDRESS: '',
+    QV_API_ORIGIN: peers.sim.origin,
+    QV_AUTH_ORIGIN: peers.sim.origin,
+    QV_GEO_URL: peers.sim.origin,
+    QV_REVERSE_GEOCODE_ORIGIN: peers.sim.origin,
+    SPACES_ACCESS_KEY_ID: S3_KEY,
+    SPACES_SECRET_ACCESS_KEY: S3_KEY,
+    QV_SPACES_ENDPOINT: peers.store.endpoint,
+    // A capture within seconds and a sync pass every ten.
+    QV_TIME_SCALE: '30',
+  };
+}
+
+/** A port that was free a moment ago. */
+async function freePort(): Promise<number> {
+  const server = createServer();
+  await new Promise<void>((resolve) => server.listen(0, '127.0.0.1', resolve));
+  const { port } = server.address() as AddressInfo;
+  await new Promise((resolve) => server.close(resolve));
+  return port;
+}
+
+/** The real core, headless, serving the page and its calls on the loopback bridge. Keeps its home and its bridge
+ * port across restarts, so the page keeps its origin and with it its stored state. */
+export class Core {
+  private process?: Running;
+  private port = 0;
+  readonly home: string;
+
+  constructor(private readonly peers: Peers) {
+    this.home = mkdtempSync(join(peers.folder, 'home-'));
+  }
+
+  get dataFolder(): string {
+    return join(this.home, '.qv-desktop');
+  }
+
+  get pageUrl(): string {
+    return `http://127.0.0.1:${this.port}/?token=${BRIDGE_TOKEN}`;
+  }
+
+  async start(): Promise<void> {
+    if (!process.env.DISPLAY) throw new Error('DISPLAY is not set: run the suite through scripts/with-xvfb');
+    if (this.port === 0) this.port = await freePort();
+    this.process = startProcess('core', required('QV_DESKTOP_BINARY'), [], {
+      ...coreEnvironment(this.peers, this.home),
+      QV_HEADLESS: '1',
+      QV_BRIDGE_ADDR: `127.0.0.1:${this.port}`,
+      QV_BRIDGE_TOKEN: BRIDGE_TOKEN,
+    }, this.home);
+    await this.process.waitForLine(/\[BRIDGE\] Listening on http:\/\/127\.0\.0\.1:\d+/);
+  }
+
+  output(): string {
+    return this.process?.output() ?? '';
+  }
+
+  /** Where its output has got to, for waiting on lines printed after this point. */
+  mark(): number {
+    return this.output().length;
+  }
+
+  waitForLine(pattern: RegExp, options?: { timeoutMs?: number; from?: number }) {
+    if (!this.process) throw new Error('the core is not running');
+    return this.process.waitForLine(pattern, options);
+  }
+
+  /** Rows of its store, read with the sqlite3 program while it runs. */
+  query<T = Record<string, unknown>>(sql: string): T[] {
+    const text = execFileSync('sqlite3', ['-json', join(this.dataFolder, 'qv_app.db'), sql], {
+      encoding: 'utf8',
+    });
+    return text.trim() ? (JSON.parse(text) as T[]) : [];
+  }
+
+  async call<T = unknown>(method: string, ...args: unknown[]): Promise<T> {
+    const response = await fetch(`http://127.0.0.1:${this.port}/__qv/call`, {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/json', Authorization: `Bearer ${BRIDGE_TOKEN}` },
+      body: JSON.stringify({ method, args }),
+    });
+    const answer = (await response.json()) as { result?: T; error?: string };
+    if (answer.error !== undefined) throw new Error(`${method}: ${answer.error}`);
+    return answer.result as T;
+  }
+
+  screenshotFiles(): string[] {
+    const folder = join(this.dataFolder, 'screenshots');
+    return existsSync(folder) ? readdirSync(folder) : [];
+  }
+
+  /** Quits as the page would, and waits for the process to end. */
+  async quit(): Promise<number | null> {
+    await this.call('QuitApp').catch(() => undefined);
+    return this.process!.stop('SIGTERM');
+  }
+
+  /** Ends the process at once, as a crash or power loss would. */
+  kill(): Promise<number | null> {
+    return this.process!.stop('SIGKILL');
+  }
+}
+
+/** Polls until `probe` gives a value other than undefined. */
+export async function eventually<T>(
+  what: string,
+  probe: () => Promise<T | undefined> | T | undefined,
+  timeoutMs = 60_000,
+): Promise<T> {
+  const deadline = Date.now() + timeoutMs;
+  let lastError: unknown;
+  while (Date.now() < deadline) {
+    try {
+      const value = await probe();
+      if (value !== undefined) return value;
+    } catch (error) {
+      lastError = error;
+    }
+    await new Promise((resolve) => setTimeout(resolve, 250));
+  }
+  throw new Error(`timed out waiting for ${what}${lastError ? `: ${String(lastError)}` : ''}`);
+}
