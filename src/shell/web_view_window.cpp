@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "core/log.h"
+#include "shell/automation.h"
 #include "shell/call_runner.h"
 #include "shell/page_assets.h"
 
@@ -209,6 +210,9 @@ gboolean askBeforeClose(GtkWidget*, GdkEvent*, gpointer data) {
     return static_cast<WebViewWindow::State*>(data)->session->keepOpen() ? TRUE : FALSE;
 }
 
+// A driver ends its session by closing the view: the application ends with it, as it does for QuitApp.
+void endOnViewClose(WebKitWebView*, gpointer data) { static_cast<WebViewWindow::State*>(data)->close(); }
+
 gboolean endOnSignal(gpointer data) {
     static_cast<WebViewWindow::State*>(data)->close();
     return G_SOURCE_REMOVE;
@@ -259,9 +263,15 @@ Result<std::unique_ptr<WebViewWindow>> WebViewWindow::open(const WindowOptions& 
     webkit_user_content_manager_add_script(content, script);
     webkit_user_script_unref(script);
 
-    self->view = WEBKIT_WEB_VIEW(
-        g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content, nullptr));
+    const bool automated = automation::allowed();
+    self->view =
+        WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content,
+                                     "is-controlled-by-automation", static_cast<gboolean>(automated), nullptr));
     g_object_unref(content);
+    if (automated) {
+        automation::offer(context, self->view);
+        g_signal_connect(self->view, "close", G_CALLBACK(endOnViewClose), self);
+    }
     WebKitSettings* settings = webkit_web_view_get_settings(self->view);
     webkit_settings_set_enable_media_stream(settings, TRUE);
     const auto& rgba = options.background;

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <regex>
 #include <stdexcept>
 
@@ -22,7 +23,7 @@ struct AppProcess::Output {
 };
 
 AppProcess::AppProcess(const std::string& program, const std::map<std::string, std::string>& environment,
-                       const std::filesystem::path& workingDirectory)
+                       const std::filesystem::path& workingDirectory, const std::vector<std::string>& arguments)
     : output_(std::make_shared<Output>()) {
     int out[2];
     int err[2];
@@ -36,9 +37,12 @@ AppProcess::AppProcess(const std::string& program, const std::map<std::string, s
     std::vector<char*> envp;
     for (auto& entry : envText) envp.push_back(entry.data());
     envp.push_back(nullptr);
-    std::string path = program;
-    char* argv[] = {path.data(), nullptr};
-    const int spawned = ::posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv, envp.data());
+    std::vector<std::string> argvText{program};
+    argvText.insert(argvText.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (auto& argument : argvText) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    const int spawned = ::posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     ::close(out[1]);
     ::close(err[1]);
@@ -99,6 +103,16 @@ std::optional<int> AppProcess::waitForExit(std::chrono::seconds limit) {
 }
 
 void AppProcess::signal(int number) { ::kill(pid_, number); }
+
+std::vector<pid_t> AppProcess::children() const {
+    std::vector<pid_t> pids;
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid_) + "/task", error)) {
+        std::ifstream list(task.path() / "children");
+        for (pid_t child = 0; list >> child;) pids.push_back(child);
+    }
+    return pids;
+}
 
 std::string AppProcess::standardOutput() {
     std::lock_guard lock(output_->mutex);

@@ -21,7 +21,7 @@ class AppProcess {
 public:
     // `environment` applies on top of the test's own; an empty value unsets the variable.
     AppProcess(const std::string& program, const std::map<std::string, std::string>& environment,
-               const std::filesystem::path& workingDirectory);
+               const std::filesystem::path& workingDirectory, const std::vector<std::string>& arguments = {});
     // Kills the program when it still runs.
     ~AppProcess();
     AppProcess(const AppProcess&) = delete;
@@ -35,6 +35,8 @@ public:
     std::optional<int> waitForExit(std::chrono::seconds limit = std::chrono::seconds(30));
     void signal(int number);
     pid_t pid() const { return pid_; }
+    // The processes it has started and not yet reaped.
+    std::vector<pid_t> children() const;
 
     std::string standardOutput();
     std::string standardError();

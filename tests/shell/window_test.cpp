@@ -1,8 +1,10 @@
-// The real window under X: its options, its page, the close button through a window manager, quitting, and the
-// page's storage across a restart.
+// The real window under X: its options, its page, the close button through a window manager, quitting, the
+// page's storage across a restart, and a WebDriver service driving it only when the application allows it.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
+#include <future>
 #include <map>
 #include <set>
 #include <sstream>
@@ -10,6 +12,7 @@
 
 #include "shell/app_process.h"
 #include "shell/bridge_client.h"
+#include "shell/web_driver.h"
 #include "shell/x_windows.h"
 #include "support/temp_home.h"
 
@@ -25,20 +28,41 @@ class WindowTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(x_.connected()) << "these tests need an X display (scripts/with-xvfb)"; }
 
+    // The program's own home, the loopback bridge, and nothing of the desktop session it may run in.
+    std::map<std::string, std::string> environment() const {
+        return {
+            {"HOME", home_.path().string()},
+            {"APPDATA", home_.path().string()},
+            {"QV_BRIDGE_ADDR", "127.0.0.1:0"},
+            {"QV_BRIDGE_TOKEN", kToken},
+            {"QV_HEADLESS", ""},
+            {"QV_AUTOMATION", ""},
+            {"DBUS_SESSION_BUS_ADDRESS", ""},
+            {"NO_AT_BRIDGE", "1"},
+            // GTK and WebKit keep caches for the life of the process.
+            {"ASAN_OPTIONS", "detect_leaks=0"},
+        };
+    }
+
     std::unique_ptr<AppProcess> launch(const char* program) {
-        return std::make_unique<AppProcess>(program,
-                                            std::map<std::string, std::string>{
-                                                {"HOME", home_.path().string()},
-                                                {"APPDATA", home_.path().string()},
-                                                {"QV_BRIDGE_ADDR", "127.0.0.1:0"},
-                                                {"QV_BRIDGE_TOKEN", kToken},
-                                                {"QV_HEADLESS", ""},
-                                                {"DBUS_SESSION_BUS_ADDRESS", ""},
-                                                {"NO_AT_BRIDGE", "1"},
-                                                // GTK and WebKit keep caches for the life of the process.
-                                                {"ASAN_OPTIONS", "detect_leaks=0"},
-                                            },
-                                            home_.path());
+        return std::make_unique<AppProcess>(program, environment(), home_.path());
+    }
+
+    // WebKitWebDriver, ready for sessions; the programs it starts get the test's environment with `settings`.
+    std::unique_ptr<WebDriver> startDriver(const std::map<std::string, std::string>& settings) {
+        const auto program = WebDriver::program();
+        if (!program) {
+            ADD_FAILURE() << "WebKitWebDriver is not installed: scripts/setup installs it (package webkit2gtk-driver)";
+            return nullptr;
+        }
+        auto environment = this->environment();
+        for (const auto& [name, value] : settings) environment[name] = value;
+        auto driver = std::make_unique<WebDriver>(*program, environment, home_.path());
+        if (!driver->waitUntilReady()) {
+            ADD_FAILURE() << "WebKitWebDriver did not start: " << driver->process().standardError();
+            return nullptr;
+        }
+        return driver;
     }
 
     // The lines the probe page reported through LogError that start with one of `prefixes`.
@@ -170,6 +194,86 @@ TEST_F(WindowTest, LocalStorageOfThePageSurvivesARestart) {
         EXPECT_EQ(lines.back(), "launch " + std::to_string(launch) + ": Hello probe, It's show time!");
         quit(*app, *port);
     }
+}
+
+// Waits (bounded) until the driver has no program running any more.
+bool waitForNoProgram(WebDriver& driver) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!driver.process().children().empty()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
+TEST_F(WindowTest, WithAutomationAllowedADriverDrivesTheApplicationsOwnWindow) {
+    auto driver = startDriver({{"QV_AUTOMATION", "1"}});
+    ASSERT_TRUE(driver);
+    // The second session starts the program again: what the first stored in the page's storage is still there.
+    struct Launch {
+        std::string launches;
+        json storedBefore;
+    };
+    for (const auto& launch : std::vector<Launch>{{"1", nullptr}, {"2", "kept"}}) {
+        const auto session = driver->newSession(QV_DESKTOP_BINARY_PROBE);
+        ASSERT_EQ(session.status, 200) << session.value.dump() << driver->process().standardError();
+        const std::string base = "/session/" + session.value["sessionId"].get<std::string>();
+        const auto programs = driver->process().children();
+        ASSERT_EQ(programs.size(), 1u);
+        const auto window = x_.waitForWindow(programs.front(), kTitle);
+        ASSERT_TRUE(window) << "the driver must get the application's own window";
+        EXPECT_EQ(x_.size(*window), std::make_pair(1150, 800));
+
+        EXPECT_EQ(driver->command("GET", base + "/url").value, "app://localhost/index.html");
+        EXPECT_EQ(driver->command("GET", base + "/title").value, "probe");
+        const auto heading = driver->command("POST", base + "/element", {{"using", "css selector"}, {"value", "h1"}});
+        ASSERT_EQ(heading.status, 200) << heading.value.dump();
+        const auto headingId = heading.value["element-6066-11e4-a52e-4f735466cecf"].get<std::string>();
+        EXPECT_EQ(driver->command("GET", base + "/element/" + headingId + "/text").value, "probe");
+
+        const auto greeting =
+            driver->command("POST", base + "/execute/async",
+                            {{"script",
+                              "const done = arguments[arguments.length - 1];"
+                              "window.App.Greet(arguments[0]).then(done, (error) => done('failed: ' + error));"},
+                             {"args", {"driver"}}});
+        EXPECT_EQ(greeting.value, "Hello driver, It's show time!") << greeting.status;
+
+        const auto stored = driver->command("POST", base + "/execute/sync",
+                                            {{"script",
+                                              "const before = localStorage.getItem('qv-driver');"
+                                              "localStorage.setItem('qv-driver', 'kept');"
+                                              "return [localStorage.getItem('qv-probe-launches'), before];"},
+                                             {"args", json::array()}});
+        EXPECT_EQ(stored.value, (json{launch.launches, launch.storedBefore})) << stored.status;
+
+        // Ending the session ends the application, as closing its window does.
+        EXPECT_EQ(driver->command("DELETE", base).status, 200);
+        EXPECT_TRUE(x_.waitForNoWindow(programs.front(), kTitle));
+        ASSERT_TRUE(waitForNoProgram(*driver));
+    }
+}
+
+TEST_F(WindowTest, WithoutAutomationAllowedTheApplicationRefusesADriver) {
+    auto driver = startDriver({});
+    ASSERT_TRUE(driver);
+    auto session = std::async(std::launch::async, [&] { return driver->newSession(QV_DESKTOP_BINARY_PROBE); });
+    // The driver asks for its session as soon as it reaches the starting program, well before the page has loaded
+    // and answered a call: by then a session would have been granted.
+    const auto port = driver->process().waitForBridge();
+    ASSERT_TRUE(port) << driver->process().standardError();
+    ASSERT_EQ(waitForReports(1), std::vector<std::string>{"launch 1: Hello probe, It's show time!"});
+    EXPECT_EQ(BridgeClient(*port, kToken).call("Greet", {"again"}).body,
+              (json{{"result", "Hello again, It's show time!"}}));
+    const bool answered = session.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+
+    BridgeClient(*port, kToken).call("QuitApp", json::array());
+    EXPECT_TRUE(waitForNoProgram(*driver));
+    driver->process().signal(SIGTERM);
+    const auto answer = session.get();
+    EXPECT_FALSE(answered) << "the driver got an answer while the application ran: " << answer.value.dump();
+    EXPECT_NE(answer.status, 200) << answer.value.dump();
+    EXPECT_EQ(driver->process().standardOutput().find("[AUTOMATION]"), std::string::npos);
 }
 
 }  // namespace
