@@ -30,6 +30,16 @@ async function openWindow(): Promise<WindowDriver> {
   return window;
 }
 
+/** Waits for the screens' fade-in (endless animations such as spinners keep running), then saves a PNG. */
+async function screenshot(driver: WindowDriver, name: string): Promise<void> {
+  await driver.executeAsync(
+    `const done = arguments[arguments.length - 1];
+     const finite = document.getAnimations().filter((a) => a.effect?.getTiming().iterations !== Infinity);
+     Promise.all(finite.map((a) => a.finished)).then(() => requestAnimationFrame(() => done(null)));`,
+  );
+  await driver.screenshot(join(OUTPUT_DIR, `${name}.png`));
+}
+
 /** Clicks the button whose text contains `text`, as a user would find it. */
 async function clickButton(driver: WindowDriver, text: string): Promise<void> {
   await driver.waitForText(text);
@@ -45,13 +55,32 @@ async function clickButton(driver: WindowDriver, text: string): Promise<void> {
 describe('the real window', () => {
   it('signs in against the service and shows the dashboard, with calls, storage and events in the web view', async () => {
     const driver = await openWindow();
+    await driver.waitForText('Welcome to Quorvane');
+    await screenshot(driver, 'window-welcome');
+    const painted = await driver.execute<number | null>(
+      "return performance.getEntriesByName('first-contentful-paint')[0]?.startTime ?? null",
+    );
+    console.info(`[real window] first contentful paint of the welcome screen: ${painted} ms after navigation`);
     await clickButton(driver, 'Individual Mode');
     await driver.type(await driver.waitFor('#email'), ACCOUNT.email);
     await driver.type(await driver.waitFor('#password'), ACCOUNT.password);
     await clickButton(driver, 'Login');
     await driver.waitForText('Hello Alice Moreau');
+    const hasCamera = await driver.executeAsync<boolean>(
+      `const done = arguments[arguments.length - 1];
+       navigator.mediaDevices.enumerateDevices().then(
+         (devices) => done(devices.some((d) => d.kind === 'videoinput')),
+         () => done(false),
+       );`,
+    );
+    if (!hasCamera) {
+      // Without a camera the page first asks for the missing permission.
+      await driver.waitForText('Permissions Required');
+      await screenshot(driver, 'window-permissions');
+      await clickButton(driver, 'Close');
+    }
     await driver.waitForText('Ben Okafor');
-    await driver.screenshot(join(OUTPUT_DIR, 'window-dashboard.png'));
+    await screenshot(driver, 'window-dashboard');
 
     expect(await driver.execute<string>('return document.title')).toBe('qv-desktop');
     expect(await driver.execute<string | null>("return localStorage.getItem('mode')")).toBe('individual');
@@ -73,7 +102,7 @@ describe('the real window', () => {
     await clickButton(driver, 'Continue');
     await driver.waitForText('Start Attendance');
     await driver.waitForText('Ben Okafor');
-    await driver.screenshot(join(OUTPUT_DIR, 'window-kiosk-home.png'));
+    await screenshot(driver, 'window-kiosk-home');
     const devices = await peers.sim.inspect<{ category: string; integration_status: string }[]>('devices');
     expect(devices.map((d) => [d.category, d.integration_status])).toEqual([['COMMON', 'APPROVED']]);
   });
