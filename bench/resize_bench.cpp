@@ -2,7 +2,6 @@
 // decoded at once, the same sampling, and libpng's default encoder settings (adaptive row filters, level 6). Also
 // reports the peak heap of one resize as a multiple of the decoded source image.
 #include <benchmark/benchmark.h>
-#include <png.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -15,6 +14,7 @@
 
 #include "imaging/nearest_scale.h"
 #include "imaging/png_codec.h"
+#include "libpng_defaults.h"
 #include "quiet_stdout.h"
 #include "sync/resize_image.h"
 
@@ -75,21 +75,6 @@ void BM_ResizeImage(benchmark::State& state, const std::string& frame) {
     state.counters["peak_x_decoded"] = static_cast<double>(peak) / decodedBytes;
 }
 
-// libpng's defaults: adaptive filters, zlib level 6, RGB rows.
-void encodeWithLibpngDefaults(const qv::imaging::RgbaImage& image, std::FILE* out) {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) std::abort();
-    png_init_io(png, out);
-    png_set_IHDR(png, info, image.width, image.height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    png_set_filler(png, 0, PNG_FILLER_AFTER);
-    for (int y = 0; y < image.height; ++y) png_write_row(png, image.row(y));
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-}
-
 void BM_ResizeWithLibpngDefaults(benchmark::State& state, const std::string& frame) {
     const auto source = copyOfFrame(frame);
     const auto target = kWork / ("baseline_" + frame);
@@ -104,9 +89,8 @@ void BM_ResizeWithLibpngDefaults(benchmark::State& state, const std::string& fra
         qv::imaging::NearestScaler scaler(decoded->width, decoded->height, 4, static_cast<int>(decoded->width * 0.6),
                                           static_cast<int>(decoded->height * 0.6));
         for (int y = 0; y < decoded->height; ++y) scaler.addSourceRow(y, decoded->row(y));
-        std::FILE* out = std::fopen(target.c_str(), "wb");
-        encodeWithLibpngDefaults(scaler.target(), out);
-        std::fclose(out);
+        const std::string png = qv::bench::encodeWithLibpngDefaults(scaler.target());
+        std::ofstream(target, std::ios::binary).write(png.data(), static_cast<std::streamsize>(png.size()));
     }
     state.counters["file_KB"] = static_cast<double>(std::filesystem::file_size(target)) / 1000;
 }
