@@ -1,5 +1,7 @@
-// Child processes of the end-to-end stack: started with a chosen environment, their output kept, waited for by line.
+// Child processes of the end-to-end stack, started with a chosen environment and waited for by line, and free
+// loopback ports to give them.
 import { spawn, type ChildProcess } from 'node:child_process';
+import { createServer } from 'node:net';
 
 export interface Running {
   readonly name: string;
@@ -106,4 +108,17 @@ export function startProcess(
     },
     exited: () => exitCode !== undefined,
   };
+}
+
+/** A loopback port that was free a moment ago. */
+export function freePort(): Promise<number> {
+  return new Promise((resolve, reject) => {
+    const server = createServer();
+    server.once('error', reject);
+    server.listen(0, '127.0.0.1', () => {
+      const address = server.address();
+      const port = typeof address === 'object' && address ? address.port : 0;
+      server.close(() => resolve(port));
+    });
+  });
 }

@@ -2,11 +2,10 @@
 // headless mode with its loopback bridge (captures go to the X display the suite runs under).
 import { execFileSync } from 'node:child_process';
 import { mkdtempSync, readdirSync, existsSync } from 'node:fs';
-import { createServer, type AddressInfo } from 'node:net';
 import { rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { startProcess, type Running } from './processes';
+import { freePort, startProcess, type Running } from './processes';
 
 function required(name: string): string {
   const value = process.env[name];
@@ -157,15 +156,6 @@ export function coreEnvironment(peers: Peers, home: string): Record<string, stri
     // A capture within seconds and a sync pass every ten.
     QV_TIME_SCALE: '30',
   };
-}
-
-/** A port that was free a moment ago. */
-async function freePort(): Promise<number> {
-  const server = createServer();
-  await new Promise<void>((resolve) => server.listen(0, '127.0.0.1', resolve));
-  const { port } = server.address() as AddressInfo;
-  await new Promise((resolve) => server.close(resolve));
-  return port;
 }
 
 /** The real core, headless, serving the page and its calls on the loopback bridge. Keeps its home and its bridge

@@ -2,8 +2,8 @@
 // (QV_AUTOMATION=1 must be in `env`, or the application refuses the driver) and drives its real window.
 import { spawn, type ChildProcess } from 'node:child_process';
 import { mkdir, writeFile } from 'node:fs/promises';
-import { createServer } from 'node:net';
 import { dirname } from 'node:path';
+import { freePort } from './processes';
 
 export interface WindowDriver {
   /** CSS selector → element id, waiting up to timeoutMs (default 20 s) for it to exist. */
@@ -50,18 +50,6 @@ class WebDriverError extends Error {
   ) {
     super(`${what} failed: ${error}${message ? `: ${message}` : ''}`);
   }
-}
-
-function freePort(): Promise<number> {
-  return new Promise((resolve, reject) => {
-    const server = createServer();
-    server.once('error', reject);
-    server.listen(0, '127.0.0.1', () => {
-      const address = server.address();
-      const port = typeof address === 'object' && address ? address.port : 0;
-      server.close(() => resolve(port));
-    });
-  });
 }
 
 const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
