@@ -112,7 +112,11 @@ class LoopbackBridge::Server {
 public:
     Server(std::shared_ptr<const bridge::MethodTable> methods, EventHub& events, Page page, std::string token,
            std::chrono::milliseconds stopGrace)
-        : methods_(std::move(methods)), events_(events), page_(std::move(page)), token_(std::move(token)), stopGrace_(stopGrace) {
+        : methods_(std::move(methods)),
+          events_(events),
+          page_(std::move(page)),
+          token_(std::move(token)),
+          stopGrace_(stopGrace) {
         http_.new_task_queue = [] { return new httplib::ThreadPool(kHandlerThreads); };
         http_.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
             return checkSender(request, response) ? httplib::Server::HandlerResponse::Unhandled
@@ -261,8 +265,9 @@ private:
             return;
         }
         response.set_header("Cache-Control", "no-store");
-        response.set_content(withScript(file->bytes, runtimeScript(Transport::Loopback, methods_->names(), page_.origins, token_)),
-                             std::string(contentType(file->path)));
+        response.set_content(
+            withScript(file->bytes, runtimeScript(Transport::Loopback, methods_->names(), page_.origins, token_)),
+            std::string(contentType(file->path)));
     }
 
     std::shared_ptr<const bridge::MethodTable> methods_;

@@ -10,8 +10,8 @@
 
 #include "app/method_table.h"
 #include "core/error.h"
-#include "shell/page_assets.h"
 #include "shell/event_hub.h"
+#include "shell/page_assets.h"
 
 namespace qv::shell {
 
@@ -29,8 +29,8 @@ bool sameToken(std::string_view given, std::string_view expected);
 class LoopbackBridge {
 public:
     // When it stops, calls still running get `stopGrace` to finish and be answered.
-    LoopbackBridge(std::shared_ptr<const bridge::MethodTable> methods, EventHub& events, Page page,
-                   std::string token, std::chrono::milliseconds stopGrace = std::chrono::seconds(2));
+    LoopbackBridge(std::shared_ptr<const bridge::MethodTable> methods, EventHub& events, Page page, std::string token,
+                   std::chrono::milliseconds stopGrace = std::chrono::seconds(2));
     ~LoopbackBridge();
     LoopbackBridge(const LoopbackBridge&) = delete;
     LoopbackBridge& operator=(const LoopbackBridge&) = delete;

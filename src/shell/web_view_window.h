@@ -7,9 +7,9 @@
 
 #include "app/method_table.h"
 #include "core/error.h"
-#include "shell/page_assets.h"
 #include "shell/event_hub.h"
 #include "shell/frontend.h"
+#include "shell/page_assets.h"
 #include "shell/shell.h"
 
 namespace qv::shell {

@@ -26,9 +26,8 @@ protected:
                                                  .gateway = config(),
                                                  .interfaces = interfaces_,
                                                  .machine = machine_});
-        bridge_ =
-            std::make_unique<shell::LoopbackBridge>(std::make_shared<const bridge::MethodTable>(boundMethods(app_)),
-                                                    events_, shell::Page{}, kBridgeToken);
+        bridge_ = std::make_unique<shell::LoopbackBridge>(
+            std::make_shared<const bridge::MethodTable>(boundMethods(app_)), events_, shell::Page{}, kBridgeToken);
         auto port = bridge_->start({"127.0.0.1", 0});
         ASSERT_TRUE(port) << port.error().message();
         port_ = *port;

@@ -62,8 +62,8 @@ protected:
         methods->add("Echo", [](const bridge::Json& args) -> Result<bridge::Json> { return args; });
         methods->add("Slow", [rendezvous = rendezvous_](const bridge::Json&) { return rendezvous->arrive(); });
         methods_ = methods;
-        bridge_ = std::make_unique<LoopbackBridge>(methods_, events_, Page{kPage, {{"api", "http://127.0.0.1:4100"}}}, kToken,
-                                                   std::chrono::milliseconds(0));
+        bridge_ = std::make_unique<LoopbackBridge>(methods_, events_, Page{kPage, {{"api", "http://127.0.0.1:4100"}}},
+                                                   kToken, std::chrono::milliseconds(0));
         testing::internal::CaptureStdout();
         auto port = bridge_->start({"127.0.0.1", 0});
         const auto output = testing::internal::GetCapturedStdout();

@@ -74,11 +74,13 @@ TEST(PageAssets, TheRuntimeRunsBeforeEveryScriptOfThePage) {
 }
 
 TEST(PageAssets, RuntimeScriptCarriesItsConfigurationSafelyInsideAPage) {
-    const auto script = runtimeScript(Transport::Loopback, {"Greet", "QuitApp"}, {{"api", "http://127.0.0.1:1</script>"}},
-                                      "tok</script>en");
-    EXPECT_EQ(script.rfind(R"(window.__qvConfig = {"methods":["Greet","QuitApp"],"origins":{"api":"http://127.0.0.1:1\u003c/script>"},"token":"tok\u003c/script>en",)",
-                           0),
-              0u)
+    const auto script = runtimeScript(Transport::Loopback, {"Greet", "QuitApp"},
+                                      {{"api", "http://127.0.0.1:1</script>"}}, "tok</script>en");
+    EXPECT_EQ(
+        script.rfind(
+            R"(window.__qvConfig = {"methods":["Greet","QuitApp"],"origins":{"api":"http://127.0.0.1:1\u003c/script>"},"token":"tok\u003c/script>en",)",
+            0),
+        0u)
         << script.substr(0, 200);
     EXPECT_EQ(script.find("</script>"), std::string::npos);
     EXPECT_NE(script.find("window.runtime"), std::string::npos);

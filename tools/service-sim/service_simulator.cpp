@@ -5,8 +5,8 @@
 #include <regex>
 #include <stdexcept>
 
-#include "core/log.h"
 #include "core/listen_in_background.h"
+#include "core/log.h"
 #include "replies.h"
 #include "routes.h"
 #include "text.h"
