@@ -3,7 +3,7 @@
 import { mkdtempSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
-import { OUTPUT_DIR } from '../e2e/support/browser';
+import { FADE_IN_FINISHED, OUTPUT_DIR } from '../e2e/support/browser';
 import { ACCOUNT, BRANCH_CODE } from './support/pages';
 import { coreEnvironment, Peers } from './support/stack';
 import { openWindowDriver, type WindowDriver } from './support/webdriver';
@@ -30,12 +30,11 @@ async function openWindow(): Promise<WindowDriver> {
   return window;
 }
 
-/** Waits for the screens' fade-in (endless animations such as spinners keep running), then saves a PNG. */
+/** Waits for the screens' fade-in and the frame after it, then saves a PNG. */
 async function screenshot(driver: WindowDriver, name: string): Promise<void> {
   await driver.executeAsync(
     `const done = arguments[arguments.length - 1];
-     const finite = document.getAnimations().filter((a) => a.effect?.getTiming().iterations !== Infinity);
-     Promise.all(finite.map((a) => a.finished)).then(() => requestAnimationFrame(() => done(null)));`,
+     ${FADE_IN_FINISHED}.then(() => requestAnimationFrame(() => done(null)));`,
   );
   await driver.screenshot(join(OUTPUT_DIR, `${name}.png`));
 }

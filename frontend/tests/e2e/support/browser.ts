@@ -62,16 +62,14 @@ export async function newAppContext(session: BrowserSession): Promise<BrowserCon
   return context;
 }
 
-/** Waits for the screens' fade-in (endless animations such as spinners are left running), then saves a PNG. */
+/** A page expression that settles once the screens' fade-in has finished; endless animations such as spinners are
+ * left running. Both the Chromium pages and the real window wait on it before a screenshot. */
+export const FADE_IN_FINISHED =
+  'Promise.all(document.getAnimations().filter((a) => a.effect?.getTiming().iterations !== Infinity).map((a) => a.finished))';
+
+/** Waits for the screens' fade-in, then saves a PNG. */
 export async function saveScreenshot(page: Page, name: string): Promise<string> {
-  await page.evaluate(() =>
-    Promise.all(
-      document
-        .getAnimations()
-        .filter((a) => a.effect?.getTiming().iterations !== Infinity)
-        .map((a) => a.finished),
-    ),
-  );
+  await page.evaluate(`${FADE_IN_FINISHED}.then(() => null)`);
   await mkdir(OUTPUT_DIR, { recursive: true });
   const path = join(OUTPUT_DIR, `${name}.png`);
   await page.screenshot({ path });
