@@ -6,25 +6,29 @@ namespace qv::imaging {
 namespace {
 
 // Each filter predicts a byte from the byte one pixel to the left (a), the byte above (b) and the one above that
-// left neighbour (c); bytes outside the image count as 0. The predictors have no branches so the loops vectorise.
+// left neighbour (c); bytes outside the image count as 0. The predictors have no branches and work in 16 bits (every
+// intermediate lies within ±510), so the loops vectorise eight bytes to a lane group.
+using Sample = std::int16_t;
+
 struct NonePredictor {
-    static int predict(int, int, int) { return 0; }
+    static Sample predict(Sample, Sample, Sample) { return 0; }
 };
 struct SubPredictor {
-    static int predict(int a, int, int) { return a; }
+    static Sample predict(Sample a, Sample, Sample) { return a; }
 };
 struct UpPredictor {
-    static int predict(int, int b, int) { return b; }
+    static Sample predict(Sample, Sample b, Sample) { return b; }
 };
 struct AveragePredictor {
-    static int predict(int a, int b, int) { return (a + b) >> 1; }
+    static Sample predict(Sample a, Sample b, Sample) { return static_cast<Sample>((a + b) >> 1); }
 };
 struct PaethPredictor {
-    static int predict(int a, int b, int c) {
-        const int towardsA = std::abs(b - c);
-        const int towardsB = std::abs(a - c);
-        const int towardsC = std::abs(a + b - 2 * c);
-        const int nearerOfBAndC = towardsB <= towardsC ? b : c;
+    static Sample magnitude(Sample value) { return value < 0 ? static_cast<Sample>(-value) : value; }
+    static Sample predict(Sample a, Sample b, Sample c) {
+        const Sample towardsA = magnitude(static_cast<Sample>(b - c));
+        const Sample towardsB = magnitude(static_cast<Sample>(a - c));
+        const Sample towardsC = magnitude(static_cast<Sample>(a + b - 2 * c));
+        const Sample nearerOfBAndC = towardsB <= towardsC ? b : c;
         return towardsA <= towardsB && towardsA <= towardsC ? a : nearerOfBAndC;
     }
 };
