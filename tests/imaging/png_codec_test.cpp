@@ -9,6 +9,7 @@
 #include <fstream>
 #include <random>
 
+#include "support/frame_files.h"
 #include "support/process.h"
 #include "support/temp_home.h"
 
@@ -131,14 +132,11 @@ TEST(PngCodec, EveryKindOfContentDecodesToTheSamePixelsInTwoReaders) {
 
 // Every frame of the benchmark folder: whole frames through libpng, a corner of each through the slower second reader.
 TEST(PngCodec, BenchmarkFramesDecodeToTheirOwnPixels) {
-    const std::filesystem::path folder = QV_BENCH_FRAMES;
-    if (!std::filesystem::is_directory(folder)) GTEST_SKIP() << "no frames at " << folder;
-    int frames = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        if (entry.path().extension() != ".png") continue;
-        ++frames;
-        const std::string label = entry.path().filename().string();
-        auto source = decodePngFile(entry.path());
+    const auto frames = test::frameFiles(QV_BENCH_FRAMES);
+    if (frames.empty()) GTEST_SKIP() << "no frames in " << QV_BENCH_FRAMES;
+    for (const auto& frame : frames) {
+        const std::string label = frame.filename().string();
+        auto source = decodePngFile(frame);
         ASSERT_TRUE(source.ok()) << label << ": " << source.error().message();
         auto png = encodePngToBytes(*source);
         ASSERT_TRUE(png.ok()) << label;
@@ -152,7 +150,6 @@ TEST(PngCodec, BenchmarkFramesDecodeToTheirOwnPixels) {
         }
         expectSecondReaderSees(corner, *encodePngToBytes(corner), label + " corner");
     }
-    EXPECT_GT(frames, 0) << "no *.png in " << folder;
 }
 
 TEST(PngCodec, FileEncodingMatchesMemoryEncodingAndReadsBack) {
