@@ -102,15 +102,11 @@ double pssMegabytes(const std::vector<pid_t>& processes) {
     double kilobytes = 0;
     for (const pid_t pid : processes) {
         std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
-        std::string key;
-        double value = 0;
-        std::string unit;
-        while (rollup >> key >> value >> unit) {
-            if (key == "Pss:") {
-                kilobytes += value;
+        for (std::string line; std::getline(rollup, line);) {
+            if (line.starts_with("Pss:")) {
+                kilobytes += std::stod(line.substr(4));
                 break;
             }
-            rollup.ignore(1 << 10, '\n');
         }
     }
     return kilobytes / 1024;

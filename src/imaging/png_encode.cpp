@@ -19,9 +19,11 @@ namespace {
 // times faster.
 constexpr int kDeflateLevel = 5;
 // Output this many times smaller than its input marks highly redundant content (flat areas, smooth gradients), where
-// a deeper search or plain run lengths find shorter streams than level 5 at little cost.
+// a deeper search or plain run lengths find shorter streams than level 5 at little cost. The kind is judged on a
+// sample of the rows.
 constexpr std::size_t kRedundantRatio = 32;
 constexpr int kDeepDeflateLevel = 9;
+constexpr std::size_t kSampleStep = 16;
 // Chunk length of the image data, as common encoders split it.
 constexpr std::size_t kIdatChunkBytes = std::size_t{1} << 18;
 constexpr std::array<std::uint8_t, 8> kSignature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
@@ -126,15 +128,28 @@ Result<Bytes> deflateRunLengths(const Bytes& input) {
     return out;
 }
 
-Result<Bytes> deflate(const Bytes& input) {
-    auto best = deflateWithLibdeflate(input, kDeflateLevel);
-    if (!best || best->size * kRedundantRatio > input.size) return best;
-    for (auto candidate : {&deflateDeeper, &deflateRunLengths}) {
-        auto other = candidate(input);
-        if (!other) return other;
-        if (other->size < best->size) best = std::move(other);
+// Every kSampleStep-th filtered row: compressing these tells the kind of content for a small part of the cost.
+Bytes sampleRows(const Bytes& rows, std::size_t filteredRowBytes) {
+    const std::size_t count = rows.size / filteredRowBytes;
+    Bytes sample(((count + kSampleStep - 1) / kSampleStep) * filteredRowBytes);
+    for (std::size_t row = 0, at = 0; row < count; row += kSampleStep, at += filteredRowBytes) {
+        std::memcpy(sample.data.get() + at, rows.data.get() + row * filteredRowBytes, filteredRowBytes);
     }
-    return best;
+    return sample;
+}
+
+Result<Bytes> deflate(const Bytes& rows, std::size_t filteredRowBytes) {
+    const Bytes sample = sampleRows(rows, filteredRowBytes);
+    auto probe = deflateWithLibdeflate(sample, kDeflateLevel);
+    if (!probe) return probe;
+    if (probe->size * kRedundantRatio > sample.size) return deflateWithLibdeflate(rows, kDeflateLevel);
+    // Highly redundant content: whichever of the deeper search and the run lengths does better on the sample
+    // compresses the whole.
+    auto deeper = deflateDeeper(sample);
+    auto runs = deflateRunLengths(sample);
+    if (!deeper) return deeper.error();
+    if (!runs) return runs.error();
+    return runs->size < deeper->size ? deflateRunLengths(rows) : deflateDeeper(rows);
 }
 
 Status encode(const RgbaImage& image, const ByteSink& sink) {
@@ -142,7 +157,8 @@ Status encode(const RgbaImage& image, const ByteSink& sink) {
         return Error("png encode: image has no pixels or a wrong size");
     }
     const bool opaque = isOpaque(image);
-    auto compressed = deflate(filteredRows(image, opaque ? 3 : 4));
+    const int channels = opaque ? 3 : 4;
+    auto compressed = deflate(filteredRows(image, channels), static_cast<std::size_t>(image.width) * channels + 1);
     if (!compressed) return compressed.error();
 
     std::uint8_t header[13] = {};
