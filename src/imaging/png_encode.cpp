@@ -55,7 +55,8 @@ bool writeChunk(const ByteSink& sink, const char (&type)[5], const std::uint8_t*
     putBigEndian(header, static_cast<std::uint32_t>(length));
     std::memcpy(header + 4, type, 4);
     std::uint32_t crc = libdeflate_crc32(0, header + 4, 4);
-    crc = libdeflate_crc32(crc, data, length);
+    // A null buffer would make libdeflate return its initial value instead of continuing the sum.
+    if (length > 0) crc = libdeflate_crc32(crc, data, length);
     std::uint8_t trailer[4];
     putBigEndian(trailer, crc);
     return sink(header, sizeof header) && (length == 0 || sink(data, length)) && sink(trailer, sizeof trailer);
