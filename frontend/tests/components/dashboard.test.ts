@@ -56,14 +56,14 @@ describe('dashboard', () => {
     expect(screen.getByText('No colleagues currently working')).toBeInTheDocument();
   });
 
-  it('the profile shows the employee and "🚪 Logout" signs out', async () => {
+  it('the profile shows the employee and "Logout" signs out', async () => {
     storeSession();
     const { screen, bridge } = await startApp();
     await fireEvent.click(await screen.findByRole('button', { name: /Hello Ada Lovelace/ }));
     expect(screen.getByText('EMP-001')).toBeInTheDocument();
     expect(screen.getByText('Europe/Oslo')).toBeInTheDocument();
     expect(screen.getByText('Not specified')).toBeInTheDocument();
-    await fireEvent.click(screen.getByRole('button', { name: '🚪 Logout' }));
+    await fireEvent.click(screen.getByRole('button', { name: 'Logout' }));
     expect(await screen.findByRole('heading', { name: 'Welcome to Quorvane' })).toBeInTheDocument();
     expect(localStorage.getItem('profileData')).toBeNull();
     expect(localStorage.getItem('cameraPermission')).toBeNull();

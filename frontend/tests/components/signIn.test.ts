@@ -109,7 +109,7 @@ describe('sign-in', () => {
     ],
   ])('%s', async (_name, overrides, shown, stepLabel) => {
     const { screen, bridge } = await signInWith({ CustomRequest: servers(overrides) });
-    expect(await screen.findByRole('alert')).toHaveTextContent(`⚠️ ${shown}`);
+    expect(await screen.findByRole('alert')).toHaveTextContent(shown);
     expect(screen.getByLabelText('Email')).toHaveValue('grace@navy.mil');
     const report = bridge.callsTo('LogError').find(([m]) => String(m).startsWith('Login failed'));
     expect(report?.[0]).toContain(`. Step: ${stepLabel}. Target: `);
@@ -121,7 +121,7 @@ describe('sign-in', () => {
     const { screen, bridge } = await startApp();
     await fireEvent.click(screen.getByRole('button', { name: /Individual Mode/ }));
     await fireEvent.click(screen.getByRole('button', { name: 'Login' }));
-    expect(screen.getByRole('alert')).toHaveTextContent('⚠️ Please enter credentials');
+    expect(screen.getByRole('alert')).toHaveTextContent('Please enter credentials');
     expect(bridge.callsTo('CustomRequest').filter(([m]) => m === 'POST')).toEqual([]);
   });
 
