@@ -67,6 +67,16 @@ describe('sign-in', () => {
     expect(bridge.callsTo('LogError').filter(([m]) => String(m).startsWith('Login failed'))).toEqual([]);
   });
 
+  it.each([null, '', false])('an answer carrying "error": %j beside its token signs in', async (error) => {
+    const { screen } = await signInWith({
+      CustomRequest: servers({
+        [config.AUTH_SIGNIN_URL]: () => jsonResponse(200, { token: 'SIGNIN', error }),
+      }),
+    });
+    expect(await screen.findByText('Hello Grace Hopper')).toBeInTheDocument();
+    expect(localStorage.getItem('refreshToken')).toBe('SIGNIN');
+  });
+
   it('goes on with the token claims when the profile is refused', async () => {
     const { screen, bridge } = await signInWith({
       CustomRequest: servers({ [config.EMPLOYEE_PROFILE_API_URL]: () => jsonResponse(403, { message: 'no' }) }),
