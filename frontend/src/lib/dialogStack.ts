@@ -1,5 +1,6 @@
-// Modal layers on screen, the top one last: focus moves into a layer when it opens, Tab keeps it inside, and it goes
-// back where it was when the layer closes. Escape closes the top layer only.
+// Modal layers on screen, the top one last: focus moves onto a layer when it opens (the card itself, so a screen
+// reader names it and a repeated Enter cannot hit its first button), Tab keeps it inside, and it goes back where it
+// was when the layer closes. Escape closes the top layer only.
 
 interface Layer {
   node: HTMLElement;
@@ -23,8 +24,7 @@ function focusablesIn(node: HTMLElement): HTMLElement[] {
 }
 
 function focusInto(layer: Layer): void {
-  const [first] = focusablesIn(layer.node);
-  (first ?? layer.node).focus();
+  layer.node.focus();
 }
 
 function onKeydown(event: KeyboardEvent): void {
@@ -46,7 +46,7 @@ function onKeydown(event: KeyboardEvent): void {
   const first = focusables[0];
   const last = focusables[focusables.length - 1];
   const active = document.activeElement as HTMLElement | null;
-  const outside = !active || !top.node.contains(active);
+  const outside = !active || active === top.node || !top.node.contains(active);
   if (event.shiftKey && (outside || active === first)) {
     event.preventDefault();
     last.focus();

@@ -249,7 +249,7 @@ describe('one post at a time', () => {
     await vi.waitFor(() => expect(start).toBeEnabled());
     start.focus();
     await fireEvent.click(start);
-    expect(screen.getByRole('button', { name: 'Close identity check' })).toHaveFocus();
+    expect(screen.getByRole('dialog', { name: 'Identity check' })).toHaveFocus();
     await fireEvent.keyDown(document.activeElement!, { key: 'Escape' });
     expect(screen.queryByRole('dialog', { name: 'Identity check' })).toBeNull();
     expect(start).toHaveFocus();

@@ -23,12 +23,18 @@ describe('modal layers', () => {
   it('move focus in, keep Tab inside, and give focus back on close', () => {
     const opener = card('Open');
     (opener.firstChild as HTMLElement).focus();
-    const layer = modalLayer(card('Exit', 'Minimize', 'Cancel'), vi.fn());
+    const node = card('Exit', 'Minimize', 'Cancel');
+    const layer = modalLayer(node, vi.fn());
+    expect(document.activeElement).toBe(node);
+    press('Tab');
     expect(focused()).toBe('Exit');
     press('Tab', true);
     expect(focused()).toBe('Cancel');
     press('Tab');
     expect(focused()).toBe('Exit');
+    // Focus put outside (the opener behind the overlay) comes back to the layer.
+    (opener.firstChild as HTMLElement).focus();
+    expect(document.activeElement).toBe(node);
     layer.destroy();
     expect(focused()).toBe('Open');
   });
@@ -41,15 +47,16 @@ describe('modal layers', () => {
     press('Escape');
     expect([upper.mock.calls.length, lower.mock.calls.length]).toEqual([1, 0]);
     above.destroy();
-    expect(focused()).toBe('Grant');
+    expect(document.activeElement).toBe(document.querySelector('div'));
     press('Escape');
     expect(lower).toHaveBeenCalledTimes(1);
     below.destroy();
   });
 
-  it('a card without anything to focus takes the focus itself', () => {
+  it('a card without anything to focus keeps the focus on Tab', () => {
     const node = card();
     const layer = modalLayer(node, vi.fn());
+    press('Tab');
     expect(document.activeElement).toBe(node);
     layer.destroy();
   });
