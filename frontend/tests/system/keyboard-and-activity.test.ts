@@ -12,7 +12,7 @@ const system = useSystem();
 function focusedName(page: Page): Promise<string> {
   return page.evaluate(() => {
     const element = document.activeElement as HTMLElement | null;
-    if (!element) return '';
+    if (!element || element === document.body) return '';
     const label = element.id ? document.querySelector(`label[for="${element.id}"]`)?.textContent : null;
     return (element.getAttribute('aria-label') ?? label ?? element.textContent ?? '').trim();
   });
@@ -89,18 +89,20 @@ describe('by keyboard alone', () => {
     await page.getByRole('heading', { name: "Today's activity" }).waitFor();
 
     // The core captures every few seconds and syncs every ten here: take a row that is still on the PC.
-    const waiting = page.getByTestId('activity-row').filter({ hasText: 'Not uploaded yet' });
-    const thumbnail = waiting.getByRole('img', { name: /^Screenshot taken at/ }).first();
-    await thumbnail.waitFor({ timeout: 60_000 });
-    expect(await thumbnail.getAttribute('src')).toMatch(/^data:image\/(jpeg|png);base64,/);
-    const capturedAt = await waiting
-      .filter({ has: thumbnail })
-      .first()
-      .locator('time')
-      .getAttribute('datetime');
+    const waiting = page
+      .getByTestId('activity-row')
+      .filter({ hasText: 'Not uploaded yet' })
+      .filter({ has: page.getByRole('img', { name: /^Screenshot taken at/ }) })
+      .first();
+    await waiting.waitFor({ timeout: 60_000 });
+    const captured = await waiting.evaluate((row) => ({
+      at: row.querySelector('time')!.getAttribute('datetime'),
+      thumbnail: row.querySelector('img')!.getAttribute('src'),
+    }));
+    expect(captured.thumbnail).toMatch(/^data:image\/(jpeg|png);base64,/);
     await expectAccessible(page, "system: today's activity");
 
-    const sameRow = page.getByTestId('activity-row').filter({ has: page.locator(`time[datetime="${capturedAt}"]`) });
+    const sameRow = page.getByTestId('activity-row').filter({ has: page.locator(`time[datetime="${captured.at}"]`) });
     await sameRow.getByText('Uploaded', { exact: true }).waitFor({ timeout: 90_000 });
   });
 });
