@@ -1,4 +1,4 @@
-#include "platform/linux/utf16_limit.h"
+#include "platform/utf16_limit.h"
 
 namespace qv::platform {
 namespace {
