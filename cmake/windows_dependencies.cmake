@@ -5,6 +5,7 @@ if(NOT EXISTS "${QV_WINDOWS_PREFIX}/lib/libsqlite3.a")
 endif()
 
 find_package(Threads REQUIRED)
+set(ZLIB_USE_STATIC_LIBS ON)
 find_package(ZLIB REQUIRED)
 
 # qv_windows_library(<target> INCLUDE <dir> LIBS <archive or system library>... [DEFINES <definition>...])
@@ -27,3 +28,9 @@ qv_windows_library(PNG::PNG LIBS "${lib}/libpng16.a" ZLIB::ZLIB)
 qv_windows_library(fmt::fmt DEFINES FMT_HEADER_ONLY)
 qv_windows_library(nlohmann_json::nlohmann_json)
 qv_windows_library(PkgConfig::HTTPLIB LIBS ws2_32 crypt32)
+
+# POSIX spellings the core's file handling uses; localtime_r from MinGW's own headers.
+add_compile_definitions(_POSIX_THREAD_SAFE_FUNCTIONS)
+add_compile_options("$<$<COMPILE_LANGUAGE:CXX>:SHELL:-include ${PROJECT_SOURCE_DIR}/src/platform/windows/posix_compat.h>")
+# Files open in binary mode unless asked otherwise, as on POSIX: PNGs and the log must not gain carriage returns.
+add_link_options(/usr/${QV_WINDOWS_HOST}/lib/binmode.o)

@@ -30,7 +30,7 @@ Result<RgbaImage> decodePng(std::span<const std::uint8_t> bytes) {
 Result<RgbaImage> decodePngFile(const std::filesystem::path& file) {
     png_image header{};
     header.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&header, file.c_str())) {
+    if (!png_image_begin_read_from_file(&header, file.string().c_str())) {
         return Error("png decode " + file.string() + ": " + header.message);
     }
     return finishDecode(header);

@@ -1,10 +1,5 @@
 #include "shell/shell.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -13,6 +8,7 @@
 #include "core/settings.h"
 #include "shell/frontend.h"
 #include "shell/loopback_bridge.h"
+#include "shell/termination.h"
 #include "shell/web_view_window.h"
 
 namespace qv::shell {
@@ -42,29 +38,6 @@ private:
     bool ended_ = false;
 };
 
-int terminationPipe[2] = {-1, -1};
-
-void onTerminationSignal(int) {
-    const char byte = 1;
-    (void)!::write(terminationPipe[1], &byte, 1);
-}
-
-// SIGINT and SIGTERM end the run, whichever thread of the process receives them.
-void endOnSignal(Frontend& frontend) {
-    if (::pipe2(terminationPipe, O_CLOEXEC) != 0) return;
-    struct sigaction action {};
-    action.sa_handler = onTerminationSignal;
-    sigemptyset(&action.sa_mask);
-    ::sigaction(SIGINT, &action, nullptr);
-    ::sigaction(SIGTERM, &action, nullptr);
-    std::thread([&frontend] {
-        char byte = 0;
-        while (::read(terminationPipe[0], &byte, 1) < 0 && errno == EINTR) {
-        }
-        frontend.end();
-    }).detach();
-}
-
 void startStartup(const ShellOptions& options, Session& session) {
     if (!options.startup) return;
     std::thread([startup = options.startup, &session] { startup(session); }).detach();
@@ -91,7 +64,7 @@ Status runHeadless(const ShellOptions& options, EventHub& events, Session& sessi
     static auto* headless = new Headless;
     session.attach(*headless);
     // Before the ready line, so that whoever reads it may already send a signal.
-    endOnSignal(*headless);
+    endOnTermination(*headless);
     auto bridge = startLoopbackBridge(options, events);
     if (!bridge) return bridge.error();
     startStartup(options, session);

@@ -18,7 +18,7 @@ void createPrivateFolder(const std::filesystem::path& folder) {
     if (!std::filesystem::exists(folder, error) && !error) {
         std::filesystem::create_directories(folder, error);
         // Window titles, tokens and screenshots of one user live here.
-        if (!error) ::chmod(folder.c_str(), 0700);
+        if (!error) ::chmod(folder.string().c_str(), 0700);
     }
 }
 

@@ -55,7 +55,7 @@ int main(int argc, char* argv[]) {
         if (it->is_regular_file()) files.push_back(it->path());
     }
     if (error) {
-        std::fprintf(stderr, "qv-embed: cannot read %s: %s\n", folder.c_str(), error.message().c_str());
+        std::fprintf(stderr, "qv-embed: cannot read %s: %s\n", folder.string().c_str(), error.message().c_str());
         return 1;
     }
     std::sort(files.begin(), files.end());
@@ -69,7 +69,7 @@ int main(int argc, char* argv[]) {
             std::ifstream stream(file, std::ios::binary);
             const std::string bytes((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
             if (!stream.good() && !stream.eof()) {
-                std::fprintf(stderr, "qv-embed: cannot read %s\n", file.c_str());
+                std::fprintf(stderr, "qv-embed: cannot read %s\n", file.string().c_str());
                 return 1;
             }
             const std::string path = file.lexically_relative(folder).generic_string();
