@@ -23,7 +23,8 @@ set(ENV{PKG_CONFIG_PATH} "")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 
 # Tests run under Wine.
-find_program(QV_WINE wine64 wine)
+# Debian's wine64 package puts its loader under /usr/lib/wine.
+find_program(QV_WINE NAMES wine64 wine PATHS /usr/lib/wine)
 if(QV_WINE)
     set(CMAKE_CROSSCOMPILING_EMULATOR ${QV_WINE})
 endif()
