@@ -85,8 +85,8 @@ Result<Request> redirectedRequest(const Request& request, long status, std::stri
 
     Request next = request;
     next.url = part(to.get(), CURLUPART_URL);
-    if (status != 307 && status != 308 && request.method != "GET" && request.method != "HEAD") {
-        next.method = "GET";
+    if (status != 307 && status != 308) {
+        if (request.method != "HEAD") next.method = "GET";
         next.body.reset();
         removeHeaders(next, kBodyHeaders);
     }

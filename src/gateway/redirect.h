@@ -18,7 +18,7 @@ inline constexpr int kMaxRedirects = 10;
 std::optional<std::string> redirectLocation(const Response& response);
 
 // The request that follows `request` to `location` after an answer with `status`:
-// - 301, 302, 303 turn any method but GET and HEAD into a GET without a body; 307 and 308 keep method and body;
+// - 301, 302, 303 drop the body and turn any method but HEAD into GET; 307 and 308 keep method and body;
 // - to another host (name and port), credentials stay behind: Authorization, cookies, the service's key header and
 //   the SigV4 signing;
 // - a step from https down to http is refused, as is a location that is not an http or https URL.
