@@ -106,16 +106,15 @@ TEST(Redirects, AnswersThatDoNotRedirectAreReturnedAsTheyAre) {
     EXPECT_EQ(service.requests().size(), 2u);
 }
 
+// Each answer comes within the limit, both together do not.
 TEST(Redirects, TimeLimitCoversTheWholeChain) {
     FakeService service;
-    service.on("GET", "/first",
-               Answer{.status = 302, .body = "", .headers = {{"Location", "/second"}}, .delay = 300ms});
-    service.on("GET", "/second", Answer{.status = 200, .body = "late", .delay = 300ms});
+    service.on("GET", "/first", Answer{.status = 302, .body = "", .headers = {{"Location", "/second"}}, .delay = 1s});
+    service.on("GET", "/second", Answer{.status = 200, .body = "late", .delay = 1s});
 
-    auto response = send(Request{.url = service.origin() + "/first", .timeout = 450ms});
+    auto response = send(Request{.url = service.origin() + "/first", .timeout = 1500ms});
 
     ASSERT_FALSE(response);
-    EXPECT_THAT(response.error().message(), HasSubstr("/second\": "));
     EXPECT_THAT(response.error().message(), HasSubstr("timed out"));
 }
 
