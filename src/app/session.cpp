@@ -15,13 +15,12 @@ void App::SetCompanyUUID(const std::string& companyUUID) {
 void App::SetProfileUUIDs(const std::string& companyUUID, const std::string& branchUUID,
                           const std::string& employeeUUID) {
     {
-        std::lock_guard lock(mutex_);
-        companyUUID_ = companyUUID;
-        branchUUID_ = branchUUID;
-    }
-    if (services_.sync) services_.sync->SetProfileUUIDs(companyUUID, branchUUID, employeeUUID);
-    if (auto saved = services_.db->SaveProfileUUIDs(companyUUID, branchUUID, employeeUUID); !saved) {
-        log::out("❌ Failed to save profile UUIDs to database: {}", saved.error().message());
+        std::lock_guard restoring(restoreMutex_);
+        profileSet_ = true;
+        handProfileToServices(companyUUID, branchUUID, employeeUUID);
+        if (auto saved = services_.db->SaveProfileUUIDs(companyUUID, branchUUID, employeeUUID); !saved) {
+            log::out("❌ Failed to save profile UUIDs to database: {}", saved.error().message());
+        }
     }
     log::out("✅ Profile UUIDs set and saved - Company: {}, Branch: {}, Employee: {}", log::shortId(companyUUID),
              log::shortId(branchUUID), log::shortId(employeeUUID));
@@ -29,13 +28,28 @@ void App::SetProfileUUIDs(const std::string& companyUUID, const std::string& bra
 
 void App::SetAttendanceContext(const std::string& accessToken, const std::string& deviceUUID,
                                const std::string& dayIdentifier, const std::string& refreshToken) {
-    if (services_.sync) services_.sync->SetAttendanceContext(accessToken, deviceUUID, dayIdentifier, refreshToken);
-    if (services_.monitor) services_.monitor->SetDayIdentifier(dayIdentifier);
-    if (auto saved = services_.db->SaveAttendanceContext(accessToken, deviceUUID, dayIdentifier, refreshToken);
-        !saved) {
-        log::out("❌ Failed to save attendance context: {}", saved.error().message());
+    {
+        std::lock_guard restoring(restoreMutex_);
+        attendanceContextSet_ = true;
+        if (services_.monitor) services_.monitor->SetDayIdentifier(dayIdentifier);
+        const Status saved =
+            services_.sync
+                ? services_.sync->SetAndSaveAttendanceContext(accessToken, deviceUUID, dayIdentifier, refreshToken)
+                : services_.db->SaveAttendanceContext(accessToken, deviceUUID, dayIdentifier, refreshToken);
+        if (!saved) log::out("❌ Failed to save attendance context: {}", saved.error().message());
     }
     log::out("✅ Attendance context set - Device: {}, Day: {}", log::shortId(deviceUUID), log::shortDay(dayIdentifier));
+}
+
+void App::handProfileToServices(const std::string& companyUUID, const std::string& branchUUID,
+                                const std::string& employeeUUID) {
+    {
+        std::lock_guard lock(mutex_);
+        companyUUID_ = companyUUID;
+        branchUUID_ = branchUUID;
+    }
+    if (services_.monitor) services_.monitor->SetProfileUUIDs(companyUUID, branchUUID, employeeUUID);
+    if (services_.sync) services_.sync->SetProfileUUIDs(companyUUID, branchUUID, employeeUUID);
 }
 
 // The attendance status only matters to the activity monitor, which decides from it whether to capture.

@@ -7,6 +7,7 @@
 #include "shell/app_process.h"
 #include "shell/bridge_client.h"
 #include "store/database.h"
+#include "support/process.h"
 #include "support/temp_home.h"
 
 namespace qv::test {
@@ -18,18 +19,20 @@ constexpr const char* kToken = "test-token-3f9a";
 
 class HeadlessApp : public ::testing::Test {
 protected:
+    std::map<std::string, std::string> environment() const {
+        return {
+            {"HOME", home_.path().string()},
+            {"APPDATA", home_.path().string()},
+            {"QV_HEADLESS", "1"},
+            {"QV_BRIDGE_ADDR", "127.0.0.1:0"},
+            {"QV_BRIDGE_TOKEN", kToken},
+            {"DBUS_SESSION_BUS_ADDRESS", ""},
+            {"DISPLAY", ""},
+        };
+    }
+
     void start() {
-        process_ = std::make_unique<AppProcess>(QV_DESKTOP_BINARY,
-                                                std::map<std::string, std::string>{
-                                                    {"HOME", home_.path().string()},
-                                                    {"APPDATA", home_.path().string()},
-                                                    {"QV_HEADLESS", "1"},
-                                                    {"QV_BRIDGE_ADDR", "127.0.0.1:0"},
-                                                    {"QV_BRIDGE_TOKEN", kToken},
-                                                    {"DBUS_SESSION_BUS_ADDRESS", ""},
-                                                    {"DISPLAY", ""},
-                                                },
-                                                home_.path());
+        process_ = std::make_unique<AppProcess>(QV_DESKTOP_BINARY, environment(), home_.path());
         const auto port = process_->waitForBridge();
         ASSERT_TRUE(port) << process_->standardOutput() << process_->standardError();
         client_ = std::make_unique<BridgeClient>(*port, kToken);
@@ -194,6 +197,23 @@ TEST_F(HeadlessApp, TerminationSignalsEndTheProgram) {
         process_->signal(number);
         EXPECT_EQ(process_->waitForExit(), 0) << number;
     }
+}
+
+TEST_F(HeadlessApp, ASecondStartOnTheSameHomeEndsAtOnceAndAKilledInstanceLeavesNoLock) {
+    start();
+    const auto second = runProcess({QV_DESKTOP_BINARY}, environment(), home_.path());
+    EXPECT_EQ(second.exitStatus, 0);
+    EXPECT_EQ(second.standardOutput,
+              "[DB] SQLite initialized with WAL mode support\n"
+              "ℹ️ Quorvane is already running for this user (" +
+                  home_.dataFolder().string() + ") - not starting a second instance\n");
+    EXPECT_EQ(client_->call("Greet", {"still here"}).body, (json{{"result", "Hello still here, It's show time!"}}));
+
+    // The lock goes with the process, however it ends.
+    process_->signal(SIGKILL);
+    process_->waitForExit();
+    start();
+    EXPECT_EQ(client_->call("Greet", {"again"}).status, 200);
 }
 
 TEST_F(HeadlessApp, ServesThePageWithTheRuntimeOnlyToTokenHolders) {

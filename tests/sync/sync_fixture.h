@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <condition_variable>
 #include <mutex>
 
 #include "monitor/activity_rows.h"
@@ -22,6 +23,21 @@ struct RowState {
     bool operator==(const RowState&) const = default;
 };
 void PrintTo(const RowState& row, std::ostream* out);
+
+// Holds every request of one method until released, and tells when the first one arrived; the others get 200.
+class HeldRequests {
+public:
+    HeldRequests(FakeService& fake, std::string method, Answer answer);
+    ~HeldRequests() { release(); }
+    bool waitForRequest();
+    void release();
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool arrived_ = false;
+    bool released_ = false;
+};
 
 class SyncFixture : public ::testing::Test {
 protected:
