@@ -105,9 +105,9 @@ TEST_F(CaptureCycle, TwoDisplaysBecomeTwoPrivateFilesAndOnePendingRow) {
     screens_->displays = {solid(64, 48, 255, 0, 0), solid(32, 16, 0, 0, 255)};
     idle_->idle = 12'900ms;
     foreground_->set("Report.docx - Word");
-    gatherActivity({"b \"quoted\"", "Äpfel", "b \"quoted\"", "", "Zeta", std::string(monitor::kUnavailableTitle),
-                    "bad \xFF byte"},
-                   {4, 4, 7, 3, 5, 6, 8, 9, 10, 11, 1, 2, 7, 4});
+    gatherActivity(
+        {"b \"quoted\"", "Äpfel", "b \"quoted\"", "", "Zeta", std::string(monitor::kUnavailableTitle), "bad \xFF byte"},
+        {4, 4, 7, 3, 5, 6, 8, 9, 10, 11, 1, 2, 7, 4});
     foreground_->set("Report.docx - Word");
     takeEvents();
 
@@ -177,7 +177,8 @@ TEST_F(CaptureCycle, RowsAreStampedWithTheEmployeeSignedInAtCaptureTime) {
     ASSERT_TRUE((*connection)
                     ->query("SELECT company_uuid || '/' || branch_uuid || '/' || employee_uuid FROM activities "
                             "ORDER BY id",
-                            {}, [&](const store::Row& row) {
+                            {},
+                            [&](const store::Row& row) {
                                 owners.push_back(*row.text(0));
                                 return Status{};
                             })

@@ -7,6 +7,7 @@
 #include "shell/app_process.h"
 #include "shell/bridge_client.h"
 #include "store/database.h"
+#include "support/fake_service.h"
 #include "support/process.h"
 #include "support/temp_home.h"
 
@@ -214,6 +215,48 @@ TEST_F(HeadlessApp, ASecondStartOnTheSameHomeEndsAtOnceAndAKilledInstanceLeavesN
     process_->waitForExit();
     start();
     EXPECT_EQ(client_->call("Greet", {"again"}).status, 200);
+}
+
+TEST_F(HeadlessApp, QuitAppDuringASlowRecordEndsTheProcessWithoutWaitingForIt) {
+    // Object store and API server in one fake; the record is answered only long after any time-out of the client.
+    FakeService service;
+    service.on("POST", "/at-dev/api/v5/screenshots",
+               Answer{.status = 201, .body = "{}", .delay = std::chrono::hours(1)});
+    service.otherwise([](const RecordedRequest&) { return Answer{.status = 200, .body = ""}; });
+    {
+        auto db = store::InitDB(platform::makeDataProtector(home_.dataFolder()));
+        ASSERT_TRUE(db) << db.error().message();
+        ASSERT_TRUE((*db)->SaveProfileUUIDs("company", "branch", "employee"));
+        ASSERT_TRUE((*db)->SaveAttendanceContext("access", "device", "day", ""));
+        const auto shot = home_.dataFolder() / "shot_1_display_0.png";
+        writeFile(shot, "not even a PNG: uploaded as it is");
+        ASSERT_TRUE(
+            (*db)->exec("INSERT INTO activities (app_title, idle_time, mouse_clicks, key_presses, app_usage, "
+                        "screen_paths, day_identifier, company_uuid, branch_uuid, employee_uuid) VALUES "
+                        "('Editor', 0, 0, 0, '{}', ?, 'day', 'company', 'branch', 'employee')",
+                        {json::array({shot.string()}).dump()}));
+    }
+    process_ = std::make_unique<AppProcess>(
+        QV_DESKTOP_BINARY,
+        [&] {
+            auto environment = this->environment();
+            environment.insert({{"QV_API_ORIGIN", service.origin()},
+                                {"QV_SPACES_ENDPOINT", service.origin()},
+                                {"QV_SPACES_PATH_STYLE", "1"},
+                                {"SPACES_ACCESS_KEY_ID", "AKIAEXAMPLE"},
+                                {"SPACES_SECRET_ACCESS_KEY", "secret"},
+                                {"QV_TIME_SCALE", "300"}});
+            return environment;
+        }(),
+        home_.path());
+    const auto port = process_->waitForBridge();
+    ASSERT_TRUE(port) << process_->standardOutput();
+    ASSERT_TRUE(process_->waitForOutput("📡 [API] Calling backend API for activity 1")) << process_->standardOutput();
+
+    BridgeClient(*port, kToken).call("QuitApp", json::array());
+
+    // Far below the record's own 30-second limit per attempt.
+    EXPECT_EQ(process_->waitForExit(std::chrono::seconds(10)), 0) << process_->standardOutput();
 }
 
 TEST_F(HeadlessApp, ServesThePageWithTheRuntimeOnlyToTokenHolders) {

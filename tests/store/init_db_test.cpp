@@ -106,14 +106,13 @@ TEST_F(InitDB, OldReleaseFileIsMigratedAndItsRowsReadPending) {
 
     auto connection = db->Conn();
     std::vector<std::string> states;
-    ASSERT_TRUE(
-        (*connection)
-            ->query("SELECT upload_status, mouse_clicks, employee_uuid IS NULL FROM activities ORDER BY id", {},
-                    [&](const store::Row& row) {
-                        states.push_back(*row.text(0) + "/" + std::to_string(*row.integer(1)) + "/" +
-                                         (*row.integer(2) ? "unstamped" : "stamped"));
-                        return Status{};
-                    }));
+    ASSERT_TRUE((*connection)
+                    ->query("SELECT upload_status, mouse_clicks, employee_uuid IS NULL FROM activities ORDER BY id", {},
+                            [&](const store::Row& row) {
+                                states.push_back(*row.text(0) + "/" + std::to_string(*row.integer(1)) + "/" +
+                                                 (*row.integer(2) ? "unstamped" : "stamped"));
+                                return Status{};
+                            }));
     EXPECT_EQ(states, (std::vector<std::string>{"pending/0/unstamped", "pending/0/unstamped"}));
 
     // The row predates refresh_token: it cannot be restored until the next save heals it.

@@ -31,8 +31,7 @@ public:
 
 private:
     KeyLookup lookup() {
-        const Outcome outcome =
-            next_ < answers.size() ? answers[next_++] : (kept ? Outcome::Found : Outcome::NoKey);
+        const Outcome outcome = next_ < answers.size() ? answers[next_++] : (kept ? Outcome::Found : Outcome::NoKey);
         if (outcome == Outcome::Found) return {outcome, kept.value_or(MasterKey{}), {}};
         return {outcome, {}, outcome == Outcome::Failed ? "Timeout was reached" : "no session bus"};
     }

@@ -228,8 +228,9 @@ TEST_F(TokenRefresh, ARenewalThatRacesASignInOfAnotherEmployeeIsDroppedAndNeverM
     held.release();
     refresh.join();
 
-    EXPECT_THAT(refreshOutput,
-                HasSubstr("⚠️ [SYNC] Attendance context changed during the token refresh - renewed token dropped\n"));
+    EXPECT_THAT(
+        refreshOutput,
+        HasSubstr("⚠️ [SYNC] Attendance context changed during the token refresh - renewed token dropped\n"));
     EXPECT_THAT(refreshOutput, ::testing::Not(HasSubstr(kSaved)));
     const SyncContext memory = service->context();
     EXPECT_EQ(std::tie(memory.accessToken, memory.deviceUUID, memory.dayIdentifier, memory.refreshToken),
@@ -246,9 +247,9 @@ TEST_F(TokenRefresh, ARenewalThatRacesASignInOfAnotherEmployeeIsDroppedAndNeverM
     auto stored = db_->LoadAttendanceContext();
     testing::internal::GetCapturedStdout();
     ASSERT_TRUE(stored && *stored);
-    EXPECT_EQ(std::tie((*stored)->AccessToken, (*stored)->DeviceUUID, (*stored)->DayIdentifier,
-                       (*stored)->RefreshToken),
-              std::tie(accessB, kDevice, kDay, "refresh-b"));
+    EXPECT_EQ(
+        std::tie((*stored)->AccessToken, (*stored)->DeviceUUID, (*stored)->DayIdentifier, (*stored)->RefreshToken),
+        std::tie(accessB, kDevice, kDay, "refresh-b"));
 }
 
 }  // namespace

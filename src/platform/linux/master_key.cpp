@@ -112,7 +112,8 @@ KeyLookup lookupSecretStoreKey() {
         const bool absent = g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_SERVICE_UNKNOWN) ||
                             g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_NAME_HAS_NO_OWNER);
         const bool timedOut = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
-        KeyLookup failed{absent ? Outcome::NoSecretStore : Outcome::Failed, {},
+        KeyLookup failed{absent ? Outcome::NoSecretStore : Outcome::Failed,
+                         {},
                          timedOut ? "no answer within the time limit" : error->message};
         g_error_free(error);
         if (stored != nullptr) secret_password_free(stored);
