@@ -204,10 +204,10 @@ TEST_F(HeadlessApp, ASecondStartOnTheSameHomeEndsAtOnceAndAKilledInstanceLeavesN
     start();
     const auto second = runProcess({QV_DESKTOP_BINARY}, environment(), home_.path());
     EXPECT_EQ(second.exitStatus, 0);
-    EXPECT_EQ(second.standardOutput,
-              "[DB] SQLite initialized with WAL mode support\n"
-              "ℹ️ Quorvane is already running for this user (" +
-                  home_.dataFolder().string() + ") - not starting a second instance\n");
+    const std::string line = "ℹ️ Quorvane is already running for this user (" + home_.dataFolder().string() +
+                             ") - not starting a second instance\n";
+    EXPECT_TRUE(second.standardOutput.ends_with(line)) << second.standardOutput;
+    EXPECT_EQ(second.standardOutput.find("[DB] Store ready"), std::string::npos) << "no second store, no second core";
     EXPECT_EQ(client_->call("Greet", {"still here"}).body, (json{{"result", "Hello still here, It's show time!"}}));
 
     // The lock goes with the process, however it ends.

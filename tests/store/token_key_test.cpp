@@ -2,6 +2,8 @@
 // when nothing can hold an older one.
 #include <sodium.h>
 
+#include <deque>
+
 #include "platform/linux/master_key.h"
 #include "store/store_fixture.h"
 
@@ -15,7 +17,7 @@ using Outcome = KeyLookup::Outcome;
 // A secret store whose answers the test scripts; what it was given to keep is what it finds later.
 class ScriptedSecretStore {
 public:
-    std::vector<Outcome> answers;  // one per lookup; then Found when a key is kept, else NoKey
+    std::deque<Outcome> answers;  // one per lookup; then Found when a key is kept, else NoKey
     std::optional<MasterKey> kept;
     bool accepts = true;
     int stores = 0;
@@ -35,7 +37,6 @@ private:
         if (outcome == Outcome::Found) return {outcome, kept.value_or(MasterKey{}), {}};
         return {outcome, {}, outcome == Outcome::Failed ? "Timeout was reached" : "no session bus"};
     }
-    std::size_t next_ = 0;
 };
 
 class TokenKey : public StoreTest {

@@ -122,6 +122,12 @@ std::int64_t SyncFixture::insertRow(const std::vector<std::filesystem::path>& pa
     return lastRowId();
 }
 
+void SyncFixture::stampRow(std::int64_t id, const std::optional<std::string>& employee) {
+    const auto value = [&](std::string text) { return employee ? store::SqlValue(text) : store::SqlValue(nullptr); };
+    EXPECT_TRUE(db_->exec("UPDATE activities SET company_uuid = ?, branch_uuid = ?, employee_uuid = ? WHERE id = ?",
+                          {value(kCompany), value(kBranch), value(employee.value_or("")), id}));
+}
+
 std::int64_t SyncFixture::lastRowId() {
     std::int64_t id = 0;
     auto connection = db_->Conn();

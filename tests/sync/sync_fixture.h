@@ -52,6 +52,9 @@ protected:
     std::int64_t insertRow(const std::vector<std::filesystem::path>& paths,
                            const std::string& title = "Report.docx - Word",
                            const std::string& usage = R"({"Report.docx - Word":240})");
+    // Stamps a row as captured while another employee of the branch was signed in; nothing: as an earlier release
+    // left it.
+    void stampRow(std::int64_t id, const std::optional<std::string>& employee);
     std::int64_t lastRowId();
     RowState rowState(std::int64_t id);
     // One pass; returns what it printed.

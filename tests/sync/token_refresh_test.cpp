@@ -217,14 +217,13 @@ TEST_F(TokenRefresh, ARenewalThatRacesASignInOfAnotherEmployeeIsDroppedAndNeverM
     testing::internal::GetCapturedStdout();
     std::string refreshOutput;
     std::thread refresh([&] { refreshOutput = check(*service); });
-    ASSERT_TRUE(held.waitForRequest());
+    EXPECT_TRUE(held.waitForRequest());
 
+    // What these print joins the refresh's captured output.
     const std::string accessB = expiringIn(3600);
-    testing::internal::CaptureStdout();
-    ASSERT_TRUE(service->SetAndSaveAttendanceContext("", "", "", ""));
+    EXPECT_TRUE(service->SetAndSaveAttendanceContext("", "", "", ""));
     service->SetProfileUUIDs(kCompany, kBranch, kEmployee);
-    ASSERT_TRUE(service->SetAndSaveAttendanceContext(accessB, kDevice, kDay, "refresh-b"));
-    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(service->SetAndSaveAttendanceContext(accessB, kDevice, kDay, "refresh-b"));
     held.release();
     refresh.join();
 
