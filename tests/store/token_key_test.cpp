@@ -33,7 +33,11 @@ public:
 
 private:
     KeyLookup lookup() {
-        const Outcome outcome = next_ < answers.size() ? answers[next_++] : (kept ? Outcome::Found : Outcome::NoKey);
+        Outcome outcome = kept ? Outcome::Found : Outcome::NoKey;
+        if (!answers.empty()) {
+            outcome = answers.front();
+            answers.pop_front();
+        }
         if (outcome == Outcome::Found) return {outcome, kept.value_or(MasterKey{}), {}};
         return {outcome, {}, outcome == Outcome::Failed ? "Timeout was reached" : "no session bus"};
     }
