@@ -256,6 +256,11 @@ std::string App::companyUUID() const {
     return companyUUID_;
 }
 
+std::string App::employeeUUID() const {
+    std::lock_guard lock(mutex_);
+    return employeeUUID_;
+}
+
 std::string App::branchUUID() const {
     std::lock_guard lock(mutex_);
     return branchUUID_;

@@ -124,6 +124,28 @@ TEST_F(AppTest, ASessionSetBeforeTheStartUpRestoreIsNeverOverwrittenByTheStoredO
     EXPECT_EQ(app->companyUUID(), "company-b");
 }
 
+TEST_F(AppTest, AnotherEmployeeStartsWithoutThePreviousOnesDayAndTokens) {
+    auto sync = sync::SyncService::NewSyncService(db_, nullptr, nullptr);
+    auto app = std::make_shared<App>(AppServices{.db = db_, .notifier = notifier_, .sync = sync});
+    const auto output = printed([&] {
+        app->SetProfileUUIDs("company", "branch", "employee-a");
+        app->SetAttendanceContext("access-a", "device-a", "day-a", "refresh-a");
+        app->SetProfileUUIDs("company", "branch", "employee-a");  // the same employee again keeps the context
+        EXPECT_EQ(sync->context().accessToken, "access-a");
+        app->SetProfileUUIDs("company", "branch", "employee-b");
+    });
+    EXPECT_TRUE(
+        printedInOrder(output, {"ℹ️ Employee changed - the previous employee's attendance context is cleared\n"}));
+    const auto context = sync->context();
+    EXPECT_EQ(context.employeeUUID, "employee-b");
+    EXPECT_EQ(context.accessToken + context.deviceUUID + context.dayIdentifier + context.refreshToken, "");
+    testing::internal::CaptureStdout();
+    auto stored = db_->LoadAttendanceContext();
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(stored && *stored);
+    EXPECT_EQ((*stored)->AccessToken, "");
+}
+
 TEST_F(AppTest, StartupReportsStoreFailuresAndGoesOn) {
     for (const auto* table : {"profile_settings", "attendance_context", "device_settings", "common_mode"}) {
         ASSERT_TRUE(db_->exec(std::string("DROP TABLE ") + table));

@@ -29,8 +29,7 @@ const rowsOf = (employee: string, where = '1') =>
   );
 const files = (rows: Row[]) => rows.flatMap((row) => JSON.parse(row.screen_paths) as string[]);
 
-async function clockIn(employee: string) {
-  await system.peers.sim.post('recognition', { employee_uuid: employee });
+async function clockIn() {
   await recordAction(system.page, /clock in/i);
   await system.page.getByRole('button', { name: 'OK' }).click();
 }
@@ -42,7 +41,7 @@ describe('another employee signs in during a working day with captures still to 
     await system.page.goto(system.core.pageUrl);
     await signIn(system.page);
     const clockedIn = system.core.mark();
-    await clockIn(ALICE);
+    await clockIn();
     // A capture right after a pass: it is still waiting for the next pass when Alice signs out.
     await system.core.waitForLine(/\[SYNC\] (Sync complete|No pending uploads)/, { from: clockedIn, timeoutMs: 60_000 });
     await system.core.waitForLine(/\[DB\] Activity saved/, { from: system.core.mark(), timeoutMs: 60_000 });
@@ -55,10 +54,10 @@ describe('another employee signs in during a working day with captures still to 
   });
 
   it('syncs Ben\'s captures under Ben and keeps Alice\'s waiting', async () => {
+    // Ben is already at work today (the simulator's seed): his day starts the captures as soon as he is in.
+    const from = system.core.mark();
     await signIn(system.page, SECOND_ACCOUNT);
     await system.page.getByText('Hello Ben Okafor').waitFor();
-    const from = system.core.mark();
-    await clockIn(BEN);
     await eventually('a synced row of Ben', () => (rowsOf(BEN, "upload_status = 'success'").length ? true : undefined));
     await system.core.waitForLine(/\[SYNC\] \d+ activities of other employees wait until their employee signs in/, {
       from,
@@ -70,7 +69,7 @@ describe('another employee signs in during a working day with captures still to 
     // The service refuses a record whose day or device is not the token's employee's: none was refused.
     const posts = await system.peers.sim.requestsTo('POST', '/at-dev/api/v5/screenshots');
     expect(posts.length).toBeGreaterThan(0);
-    expect(posts.every((post) => post.status === 201 || post.status === 200)).toBe(true);
+    expect(posts.filter((post) => post.status >= 300).map((post) => [post.status, post.body])).toEqual([]);
     const records = await system.peers.sim.inspect<ScreenshotRecord[]>('screenshots');
     for (const row of rowsOf(BEN, "upload_status = 'success'")) {
       const record = records.find((r) => r.screen_urls.includes(row.screenshot_url));
