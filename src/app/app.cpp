@@ -142,7 +142,14 @@ Status App::verifyFolderHierarchy() {
     return {};
 }
 
+// The page may set a newer profile or context while start-up restores the stored one: a value set since start
+// always wins over the stored one, which is then left alone.
 void App::restoreProfile() {
+    std::lock_guard restoring(restoreMutex_);
+    if (profileSet_) {
+        log::line("ℹ️ Profile UUIDs already set since start - stored profile not restored");
+        return;
+    }
     auto profile = services_.db->LoadProfileUUIDs();
     if (!profile) {
         log::out("⚠️ Failed to load profile UUIDs: {}", profile.error().message());
@@ -152,18 +159,16 @@ void App::restoreProfile() {
         log::line("ℹ️ No profile UUIDs found in database - login required");
         return;
     }
-    {
-        std::lock_guard lock(mutex_);
-        companyUUID_ = (*profile)->CompanyUUID;
-        branchUUID_ = (*profile)->BranchUUID;
-    }
-    if (services_.sync) {
-        services_.sync->SetProfileUUIDs((*profile)->CompanyUUID, (*profile)->BranchUUID, (*profile)->EmployeeUUID);
-    }
+    handProfileToServices((*profile)->CompanyUUID, (*profile)->BranchUUID, (*profile)->EmployeeUUID);
     log::line("✅ Profile UUIDs restored from database");
 }
 
 void App::restoreAttendanceContext() {
+    std::lock_guard restoring(restoreMutex_);
+    if (attendanceContextSet_) {
+        log::line("ℹ️ Attendance context already set since start - stored context not restored");
+        return;
+    }
     auto context = services_.db->LoadAttendanceContext();
     if (!context) {
         log::out("⚠️ Failed to load attendance context: {}", context.error().message());
@@ -216,6 +221,8 @@ ShellContext* App::context() const {
 
 void App::QuitApp() {
     quitting_ = true;
+    // A pass may be waiting on the network or a retry: it ends now, so the process ends without waiting for it.
+    if (services_.sync) services_.sync->RequestStop();
     if (auto* context = this->context()) context->quit();
 }
 
@@ -247,6 +254,11 @@ void App::LogError(const std::string& message) {
 std::string App::companyUUID() const {
     std::lock_guard lock(mutex_);
     return companyUUID_;
+}
+
+std::string App::employeeUUID() const {
+    std::lock_guard lock(mutex_);
+    return employeeUUID_;
 }
 
 std::string App::branchUUID() const {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <stop_token>
 #include <string>
 #include <string_view>
@@ -62,6 +63,8 @@ public:
     std::int64_t GetCaptureInterval();
     void SetCommonMode(bool enabled);
     bool IsCommonMode();
+    // The signed-in employee, stamped on every row so that it is only ever synced under that employee.
+    void SetProfileUUIDs(const std::string& company, const std::string& branch, const std::string& employee);
 
     // Starts the input counter, the application sampler and the capture loop, each on a thread of its own. Only the
     // first call starts anything.
@@ -87,6 +90,9 @@ public:
 private:
     struct PeriodTotals {
         std::string dayIdentifier;
+        std::string companyUUID;
+        std::string branchUUID;
+        std::string employeeUUID;
         std::int64_t mouseClicks = 0;
         std::int64_t keyPresses = 0;
         std::map<std::string, std::int64_t> appUsage;
@@ -94,8 +100,11 @@ private:
 
     // Prints and emits why the attempt is skipped; true when the capture may go on.
     bool passesCaptureGate();
-    // Takes the counts and the usage of the period that ends now, leaving them empty.
-    PeriodTotals takePeriodTotals();
+    // The skip of an attempt without an attendance day; always false.
+    bool skipWithoutDay();
+    // Takes the counts and the usage of the period that ends now, leaving them empty; nothing (and nothing taken)
+    // when the day has ended since the gate was passed.
+    std::optional<PeriodTotals> takePeriodTotals();
     // Captures every display into a file; the paths saved, in display order.
     std::vector<std::string> captureDisplays(int displayCount);
     std::string foregroundTitle();
@@ -109,6 +118,9 @@ private:
     std::int64_t keyCount_ = 0;
     std::map<std::string, std::int64_t> appUsageMap_;
     std::string dayIdentifier_;
+    std::string companyUUID_;
+    std::string branchUUID_;
+    std::string employeeUUID_;
     bool captureScreenshot_ = false;
     std::int64_t captureInterval_ = 0;
     bool commonMode_ = false;

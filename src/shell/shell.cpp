@@ -106,6 +106,7 @@ Status runWindow(const ShellOptions& options, EventHub& events, Session& session
     // Lives for the process: call workers may still ask it for window actions after the loop has ended.
     static auto* window = opened->release();
     session.attach(*window);
+    if (options.instance) options.instance->onShowRequested([&session] { session.show(); });
     auto bridge = startLoopbackBridge(options, events);
     if (!bridge) return bridge.error();
     startStartup(options, session);

@@ -104,9 +104,16 @@ void SyncService::checkAndRefreshToken(std::stop_token cancel) {
         return;
     }
 
+    // The renewal belongs to the context it started from. When the page set another one meanwhile (a sign-out, or
+    // another employee), the renewed token is not theirs: it is dropped, and nothing is saved.
+    std::lock_guard saving(saveMutex_);
     SyncContext stored;
     {
         std::lock_guard lock(contextMutex_);
+        if (context_.accessToken != current.accessToken || context_.refreshToken != current.refreshToken) {
+            log::line("⚠️ [SYNC] Attendance context changed during the token refresh - renewed token dropped");
+            return;
+        }
         context_.accessToken = renewed;
         stored = context_;
     }

@@ -96,6 +96,56 @@ TEST_F(AppTest, StartupRestoresTheSessionSavedBeforeARestart) {
     EXPECT_TRUE(app->IsCommonMode());
 }
 
+TEST_F(AppTest, ASessionSetBeforeTheStartUpRestoreIsNeverOverwrittenByTheStoredOne) {
+    {
+        auto before = newApp();
+        printed([&] {
+            before->SetProfileUUIDs("company-a", "branch-a", "employee-a");
+            before->SetAttendanceContext("access-a", "device-a", "day-a", "refresh-a");
+        });
+    }
+    auto sync = sync::SyncService::NewSyncService(db_, nullptr, nullptr);
+    auto app = std::make_shared<App>(AppServices{.db = db_, .notifier = notifier_, .sync = sync});
+    // The page is quicker than the start-up task: another employee's session is set first.
+    printed([&] {
+        app->SetProfileUUIDs("company-b", "branch-b", "employee-b");
+        app->SetAttendanceContext("access-b", "device-b", "day-b", "refresh-b");
+    });
+
+    const auto output = printed([&] { app->startup(context_); });
+
+    EXPECT_TRUE(printedInOrder(output, {"ℹ️ Profile UUIDs already set since start - stored profile not restored\n",
+                                        "ℹ️ Attendance context already set since start - stored context not "
+                                        "restored\n"}));
+    const auto context = sync->context();
+    EXPECT_EQ((std::vector<std::string>{context.employeeUUID, context.accessToken, context.deviceUUID,
+                                        context.dayIdentifier, context.refreshToken}),
+              (std::vector<std::string>{"employee-b", "access-b", "device-b", "day-b", "refresh-b"}));
+    EXPECT_EQ(app->companyUUID(), "company-b");
+}
+
+TEST_F(AppTest, AnotherEmployeeStartsWithoutThePreviousOnesDayAndTokens) {
+    auto sync = sync::SyncService::NewSyncService(db_, nullptr, nullptr);
+    auto app = std::make_shared<App>(AppServices{.db = db_, .notifier = notifier_, .sync = sync});
+    const auto output = printed([&] {
+        app->SetProfileUUIDs("company", "branch", "employee-a");
+        app->SetAttendanceContext("access-a", "device-a", "day-a", "refresh-a");
+        app->SetProfileUUIDs("company", "branch", "employee-a");  // the same employee again keeps the context
+        EXPECT_EQ(sync->context().accessToken, "access-a");
+        app->SetProfileUUIDs("company", "branch", "employee-b");
+    });
+    EXPECT_TRUE(
+        printedInOrder(output, {"ℹ️ Employee changed - the previous employee's attendance context is cleared\n"}));
+    const auto context = sync->context();
+    EXPECT_EQ(context.employeeUUID, "employee-b");
+    EXPECT_EQ(context.accessToken + context.deviceUUID + context.dayIdentifier + context.refreshToken, "");
+    testing::internal::CaptureStdout();
+    auto stored = db_->LoadAttendanceContext();
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(stored && *stored);
+    EXPECT_EQ((*stored)->AccessToken, "");
+}
+
 TEST_F(AppTest, StartupReportsStoreFailuresAndGoesOn) {
     for (const auto* table : {"profile_settings", "attendance_context", "device_settings", "common_mode"}) {
         ASSERT_TRUE(db_->exec(std::string("DROP TABLE ") + table));

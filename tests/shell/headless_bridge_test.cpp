@@ -7,6 +7,8 @@
 #include "shell/app_process.h"
 #include "shell/bridge_client.h"
 #include "store/database.h"
+#include "support/fake_service.h"
+#include "support/process.h"
 #include "support/temp_home.h"
 
 namespace qv::test {
@@ -18,18 +20,20 @@ constexpr const char* kToken = "test-token-3f9a";
 
 class HeadlessApp : public ::testing::Test {
 protected:
+    std::map<std::string, std::string> environment() const {
+        return {
+            {"HOME", home_.path().string()},
+            {"APPDATA", home_.path().string()},
+            {"QV_HEADLESS", "1"},
+            {"QV_BRIDGE_ADDR", "127.0.0.1:0"},
+            {"QV_BRIDGE_TOKEN", kToken},
+            {"DBUS_SESSION_BUS_ADDRESS", ""},
+            {"DISPLAY", ""},
+        };
+    }
+
     void start() {
-        process_ = std::make_unique<AppProcess>(QV_DESKTOP_BINARY,
-                                                std::map<std::string, std::string>{
-                                                    {"HOME", home_.path().string()},
-                                                    {"APPDATA", home_.path().string()},
-                                                    {"QV_HEADLESS", "1"},
-                                                    {"QV_BRIDGE_ADDR", "127.0.0.1:0"},
-                                                    {"QV_BRIDGE_TOKEN", kToken},
-                                                    {"DBUS_SESSION_BUS_ADDRESS", ""},
-                                                    {"DISPLAY", ""},
-                                                },
-                                                home_.path());
+        process_ = std::make_unique<AppProcess>(QV_DESKTOP_BINARY, environment(), home_.path());
         const auto port = process_->waitForBridge();
         ASSERT_TRUE(port) << process_->standardOutput() << process_->standardError();
         client_ = std::make_unique<BridgeClient>(*port, kToken);
@@ -194,6 +198,65 @@ TEST_F(HeadlessApp, TerminationSignalsEndTheProgram) {
         process_->signal(number);
         EXPECT_EQ(process_->waitForExit(), 0) << number;
     }
+}
+
+TEST_F(HeadlessApp, ASecondStartOnTheSameHomeEndsAtOnceAndAKilledInstanceLeavesNoLock) {
+    start();
+    const auto second = runProcess({QV_DESKTOP_BINARY}, environment(), home_.path());
+    EXPECT_EQ(second.exitStatus, 0);
+    const std::string line = "ℹ️ Quorvane is already running for this user (" + home_.dataFolder().string() +
+                             ") - not starting a second instance\n";
+    EXPECT_TRUE(second.standardOutput.ends_with(line)) << second.standardOutput;
+    EXPECT_EQ(second.standardOutput.find("[DB] Store ready"), std::string::npos) << "no second store, no second core";
+    EXPECT_EQ(client_->call("Greet", {"still here"}).body, (json{{"result", "Hello still here, It's show time!"}}));
+
+    // The lock goes with the process, however it ends.
+    process_->signal(SIGKILL);
+    process_->waitForExit();
+    start();
+    EXPECT_EQ(client_->call("Greet", {"again"}).status, 200);
+}
+
+TEST_F(HeadlessApp, QuitAppDuringASlowRecordEndsTheProcessWithoutWaitingForIt) {
+    // Object store and API server in one fake; the record is answered only long after any time-out of the client.
+    FakeService service;
+    service.on("POST", "/at-dev/api/v5/screenshots",
+               Answer{.status = 201, .body = "{}", .delay = std::chrono::hours(1)});
+    service.otherwise([](const RecordedRequest&) { return Answer{.status = 200, .body = ""}; });
+    {
+        auto db = store::InitDB(platform::makeDataProtector(home_.dataFolder()));
+        ASSERT_TRUE(db) << db.error().message();
+        ASSERT_TRUE((*db)->SaveProfileUUIDs("company", "branch", "employee"));
+        ASSERT_TRUE((*db)->SaveAttendanceContext("access", "device", "day", ""));
+        const auto shot = home_.dataFolder() / "shot_1_display_0.png";
+        writeFile(shot, "not even a PNG: uploaded as it is");
+        ASSERT_TRUE(
+            (*db)->exec("INSERT INTO activities (app_title, idle_time, mouse_clicks, key_presses, app_usage, "
+                        "screen_paths, day_identifier, company_uuid, branch_uuid, employee_uuid) VALUES "
+                        "('Editor', 0, 0, 0, '{}', ?, 'day', 'company', 'branch', 'employee')",
+                        {json::array({shot.string()}).dump()}));
+    }
+    process_ = std::make_unique<AppProcess>(
+        QV_DESKTOP_BINARY,
+        [&] {
+            auto environment = this->environment();
+            environment.insert({{"QV_API_ORIGIN", service.origin()},
+                                {"QV_SPACES_ENDPOINT", service.origin()},
+                                {"QV_SPACES_PATH_STYLE", "1"},
+                                {"SPACES_ACCESS_KEY_ID", "AKIAEXAMPLE"},
+                                {"SPACES_SECRET_ACCESS_KEY", "secret"},
+                                {"QV_TIME_SCALE", "300"}});
+            return environment;
+        }(),
+        home_.path());
+    const auto port = process_->waitForBridge();
+    ASSERT_TRUE(port) << process_->standardOutput();
+    ASSERT_TRUE(process_->waitForOutput("📡 [API] Calling backend API for activity 1")) << process_->standardOutput();
+
+    BridgeClient(*port, kToken).call("QuitApp", json::array());
+
+    // Far below the record's own 30-second limit per attempt.
+    EXPECT_EQ(process_->waitForExit(std::chrono::seconds(10)), 0) << process_->standardOutput();
 }
 
 TEST_F(HeadlessApp, ServesThePageWithTheRuntimeOnlyToTokenHolders) {

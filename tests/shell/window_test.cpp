@@ -14,6 +14,7 @@
 #include "shell/bridge_client.h"
 #include "shell/web_driver.h"
 #include "shell/x_windows.h"
+#include "support/process.h"
 #include "support/temp_home.h"
 
 namespace qv::test {
@@ -274,6 +275,34 @@ TEST_F(WindowTest, WithoutAutomationAllowedTheApplicationRefusesADriver) {
     EXPECT_FALSE(answered) << "the driver got an answer while the application ran: " << answer.value.dump();
     EXPECT_NE(answer.status, 200) << answer.value.dump();
     EXPECT_EQ(driver->process().standardOutput().find("[AUTOMATION]"), std::string::npos);
+}
+
+TEST_F(WindowTest, ASecondStartOnTheSessionBusShowsTheRunningWindowAndEnds) {
+    AppProcess bus("/usr/bin/dbus-daemon", {}, home_.path(), {"--session", "--nofork", "--print-address=1"});
+    ASSERT_TRUE(bus.waitForOutput("unix:")) << bus.standardError();
+    std::string address = bus.standardOutput();
+    address.erase(address.find('\n'));
+    AppProcess windowManager("/usr/bin/openbox", {{"DBUS_SESSION_BUS_ADDRESS", ""}}, home_.path());
+    ASSERT_TRUE(x_.waitForWindowManager());
+    auto environment = this->environment();
+    environment["DBUS_SESSION_BUS_ADDRESS"] = address;
+    AppProcess first(QV_DESKTOP_BINARY, environment, home_.path());
+    const auto port = first.waitForBridge();
+    ASSERT_TRUE(port) << first.standardError();
+    const auto window = x_.waitForWindow(first.pid(), kTitle);
+    ASSERT_TRUE(window);
+    BridgeClient(*port, kToken).call("MinimizeToTray", json::array());
+    ASSERT_TRUE(x_.waitForIconified(*window, true));
+
+    const auto second = runProcess({QV_DESKTOP_BINARY}, environment, home_.path());
+
+    EXPECT_EQ(second.exitStatus, 0) << second.standardError;
+    EXPECT_NE(second.standardOutput.find("ℹ️ Quorvane is already running - its window was asked to show\n"),
+              std::string::npos)
+        << second.standardOutput;
+    EXPECT_TRUE(first.waitForOutput("🪟 [SHELL] Another start asked for the window - showing it"));
+    EXPECT_TRUE(x_.waitForIconified(*window, false));
+    quit(first, *port);
 }
 
 }  // namespace

@@ -230,5 +230,49 @@ TEST_F(TokenRefresh, ARefusedRecordIsRetriedNextPassWithTheRenewedToken) {
     EXPECT_EQ(recordTokens, (std::vector<std::string>{"Bearer " + expired, "Bearer fresh"}));
 }
 
+TEST_F(TokenRefresh, ARenewalThatRacesASignInOfAnotherEmployeeIsDroppedAndNeverMixed) {
+    // Employee A's renewal is in flight when A signs out and B signs in.
+    test::HeldRequests held(fake_, "GET", {.status = 200, .body = R"({"accessToken":"renewed-for-a"})"});
+    auto service = newService();
+    testing::internal::CaptureStdout();
+    service->SetProfileUUIDs(kCompany, kBranch, "employee-a");
+    ASSERT_TRUE(service->SetAndSaveAttendanceContext(expiringIn(30), "device-a", "day-a", "refresh-a"));
+    testing::internal::GetCapturedStdout();
+    std::string refreshOutput;
+    std::thread refresh([&] { refreshOutput = check(*service); });
+    EXPECT_TRUE(held.waitForRequest());
+
+    // What these print joins the refresh's captured output.
+    const std::string accessB = expiringIn(3600);
+    EXPECT_TRUE(service->SetAndSaveAttendanceContext("", "", "", ""));
+    service->SetProfileUUIDs(kCompany, kBranch, kEmployee);
+    EXPECT_TRUE(service->SetAndSaveAttendanceContext(accessB, kDevice, kDay, "refresh-b"));
+    held.release();
+    refresh.join();
+
+    EXPECT_THAT(
+        refreshOutput,
+        HasSubstr("⚠️ [SYNC] Attendance context changed during the token refresh - renewed token dropped\n"));
+    EXPECT_THAT(refreshOutput, ::testing::Not(HasSubstr(kSaved)));
+    const SyncContext memory = service->context();
+    EXPECT_EQ(std::tie(memory.accessToken, memory.deviceUUID, memory.dayIdentifier, memory.refreshToken),
+              std::tie(accessB, kDevice, kDay, "refresh-b"));
+
+    // B's captures are recorded with B's token, and a restart finds B's context whole.
+    const auto id = insertRow({screenshot("b.png")});
+    runPass(*service);
+    EXPECT_EQ(rowState(id).uploadStatus, "success");
+    ASSERT_FALSE(requestsOf("POST").empty());
+    for (const auto& record : requestsOf("POST")) EXPECT_EQ(record.header("Authorization"), "Bearer " + accessB);
+    service.reset();
+    testing::internal::CaptureStdout();
+    auto stored = db_->LoadAttendanceContext();
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(stored && *stored);
+    EXPECT_EQ(
+        std::tie((*stored)->AccessToken, (*stored)->DeviceUUID, (*stored)->DayIdentifier, (*stored)->RefreshToken),
+        std::tie(accessB, kDevice, kDay, "refresh-b"));
+}
+
 }  // namespace
 }  // namespace qv::sync

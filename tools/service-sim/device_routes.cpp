@@ -29,9 +29,9 @@ void addDeviceRoutes(httplib::Server& server, SimContext& context) {
         const std::string code = req.get_param_value("device_code");
         if (code.empty()) return replyError(res, 400, "device_code is required");
         std::scoped_lock lock(context.world.mutex);
-        const Device* device = context.world.deviceByCode(code, kPersonal);
+        const Device* device = context.world.personalDevice(code, *employee);
         auto found = nlohmann::json::array();
-        if (device != nullptr && device->employeeUuid == *employee) found.push_back(device->toJson());
+        if (device != nullptr) found.push_back(device->toJson());
         replyData(res, 200, found);
     });
 
@@ -41,10 +41,8 @@ void addDeviceRoutes(httplib::Server& server, SimContext& context) {
         const auto body = readJsonObject(req, res);
         if (!body || !requireTexts(*body, {"device_code", "device_name"}, res)) return;
         std::scoped_lock lock(context.world.mutex);
-        if (const Device* known = context.world.deviceByCode(textField(*body, "device_code"), kPersonal)) {
-            if (known->employeeUuid != *employee) {
-                return replyError(res, 409, "device is already registered to another employee");
-            }
+        // A PC shared by several employees is each one's own device.
+        if (const Device* known = context.world.personalDevice(textField(*body, "device_code"), *employee)) {
             return replyData(res, 200, known->toJson(), "Device already registered");
         }
         Device device = newDevice(context, *body, kPersonal);
