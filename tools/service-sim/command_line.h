@@ -5,12 +5,13 @@
 #include <vector>
 
 #include "core/error.h"
+#include "service_simulator.h"
 #include "sim_config.h"
 
 namespace qv::sim {
 
 struct CommandLine {
-    int port = 0;
+    SimPorts ports;
     std::string envFile;  // loaded before the settings are read; the environment wins
     bool help = false;
     SimConfig config;
