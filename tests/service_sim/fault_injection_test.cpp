@@ -62,9 +62,10 @@ TEST_F(FaultTest, AnIso88591BodyIsSentInThatCharacterSet) {
     const auto answer = clientFor("/json").Get("/json");
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->status, 503);
-    EXPECT_EQ(answer->body, "Dienst vor\xFC"
-                            "bergehend gest\xF6rt, Gr\xF6\xDF"
-                            "e");
+    EXPECT_EQ(answer->body,
+              "Dienst vor\xFC"
+              "bergehend gest\xF6rt, Gr\xF6\xDF"
+              "e");
     EXPECT_EQ(answer->get_header_value("Content-Type"), "text/plain; charset=ISO-8859-1");
 }
 
@@ -97,8 +98,8 @@ TEST_F(FaultTest, RedirectsAndDroppedConnectionsAndTheRulesServerAndMethod) {
 }
 
 TEST_F(FaultTest, HangsAndDelaysHoldTheRequestUntilTheRulesAreCleared) {
-    for (const json& rule : {json{{"path", "/json"}, {"fault", "hang"}},
-                             json{{"path", "/json"}, {"fault", "delay"}, {"seconds", 3600}}}) {
+    for (const json& rule :
+         {json{{"path", "/json"}, {"fault", "hang"}}, json{{"path", "/json"}, {"fault", "delay"}, {"seconds", 3600}}}) {
         ASSERT_EQ(addFaults(rule).status, 201);
         auto held = std::async(std::launch::async, [port = ports().geo] {
             httplib::Client client(kLoopbackHost, port);
@@ -135,8 +136,7 @@ TEST_F(FaultTest, WrongRulesAreRefusedAndNoneOfTheirListIsAdded) {
          }) {
         const auto answer = addFaults(json::array({{{"fault", "hang"}}, c.rule}));
         EXPECT_EQ(answer.status, 400) << c.rule.dump();
-        EXPECT_EQ(answer.body.value("message", "").rfind("fault rule 2: " + c.message, 0), 0u)
-            << answer.body.dump();
+        EXPECT_EQ(answer.body.value("message", "").rfind("fault rule 2: " + c.message, 0), 0u) << answer.body.dump();
     }
     EXPECT_EQ(faults(), json::array());
 }

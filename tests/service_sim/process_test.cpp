@@ -134,9 +134,9 @@ TEST(ServiceSimProcess, RefusesToStartWithoutTheCoresCredentials) {
 }
 
 TEST(ServiceSimCommandLine, ReadsOptionsAndNamesWhatIsWrong) {
-    const auto line = parseCommandLine({"--port", "8765", "--auth-port", "8766", "--geo-port", "8767", "--token-lifetime",
-                                        "605", "--capture-interval", "2", "--device-check", "object", "--pending-kiosks",
-                                        "--quiet"});
+    const auto line =
+        parseCommandLine({"--port", "8765", "--auth-port", "8766", "--geo-port", "8767", "--token-lifetime", "605",
+                          "--capture-interval", "2", "--device-check", "object", "--pending-kiosks", "--quiet"});
     ASSERT_TRUE(line.ok());
     EXPECT_EQ(line->ports.api, 8765);
     EXPECT_EQ(line->ports.auth, 8766);

@@ -49,7 +49,8 @@ protected:
         request.path = path;
         request.headers = headers;
         request.body = body;
-        if (!body.empty() && !request.has_header("Content-Type")) request.set_header("Content-Type", "application/json");
+        if (!body.empty() && !request.has_header("Content-Type"))
+            request.set_header("Content-Type", "application/json");
         return answerOf(clientFor(path).send(request));
     }
     Answer get(const std::string& path, const httplib::Headers& headers = {}) { return send("GET", path, headers); }

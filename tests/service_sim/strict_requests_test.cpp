@@ -5,9 +5,11 @@
 namespace qv::sim::test {
 namespace {
 
-const json kPc = {
-    {"device_name", "DESK-01"}, {"device_code", "00-1A-2B-3C-4D-5E"}, {"type", "PC"}, {"category", "PERSONAL"},
-    {"os", "Windows"}};
+const json kPc = {{"device_name", "DESK-01"},
+                  {"device_code", "00-1A-2B-3C-4D-5E"},
+                  {"type", "PC"},
+                  {"category", "PERSONAL"},
+                  {"os", "Windows"}};
 
 TEST_F(SimulatorTest, JsonBodiesMustBeDeclaredAsJson) {
     const std::string token = accessToken();
@@ -80,21 +82,18 @@ TEST_F(SimulatorTest, EnumeratedFieldsTakeOnlyTheirValues) {
     EXPECT_EQ(post("/at-dev/api/v5/device/common/register", asPersonal).status, 400);
 
     const std::string device = registerPc(token);
-    const auto byKiosk = post("/at-dev/api/v5/attendance",
-                              {{"action_type", "clock_in"},
-                               {"method", "Kiosk"},
-                               {"device_uuid", device},
-                               {"location", "Berlin, DE"}},
-                              bearer(token));
+    const auto byKiosk =
+        post("/at-dev/api/v5/attendance",
+             {{"action_type", "clock_in"}, {"method", "Kiosk"}, {"device_uuid", device}, {"location", "Berlin, DE"}},
+             bearer(token));
     EXPECT_EQ(byKiosk.status, 400);
     EXPECT_EQ(byKiosk.body.value("message", ""), "method must be one of PC");
-    const auto kioskByPc = post("/at-dev/api/v5/attendance/kiosk",
-                                {{"action_type", "clock_in"},
-                                 {"method", "PC"},
-                                 {"employee_uuid", seed().account.employeeUuid},
-                                 {"device_uuid", device},
-                                 {"company_uuid", seed().company.uuid},
-                                 {"location", "Berlin, DE"}});
+    const auto kioskByPc = post("/at-dev/api/v5/attendance/kiosk", {{"action_type", "clock_in"},
+                                                                    {"method", "PC"},
+                                                                    {"employee_uuid", seed().account.employeeUuid},
+                                                                    {"device_uuid", device},
+                                                                    {"company_uuid", seed().company.uuid},
+                                                                    {"location", "Berlin, DE"}});
     EXPECT_EQ(kioskByPc.body.value("message", ""), "method must be one of Kiosk");
 }
 

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "core/error.h"
-#include "service_simulator.h"
 #include "sim_config.h"
 
 namespace qv::sim {

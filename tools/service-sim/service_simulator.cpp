@@ -96,10 +96,11 @@ void ServiceSimulator::configure(Listener& listener) {
         res.set_header("Access-Control-Allow-Headers", "Accept, Authorization, Content-Type, x-internal-service-token");
         res.set_header("Access-Control-Max-Age", "600");
     });
-    // Refusals of the library itself (no route, unreadable request) get a JSON body too; ours already have one.
+    // Refusals of the library itself (no route, unreadable request) get a JSON body too; ours already have one (or,
+    // for an injected fault, a body sent piece by piece).
     server.set_error_handler(
         httplib::Server::HandlerWithResponse([](const httplib::Request& req, httplib::Response& res) {
-            if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
+            if (!res.body.empty() || res.content_provider_) return httplib::Server::HandlerResponse::Unhandled;
             replyError(res, res.status,
                        res.status == 404 ? fmt::format("no such endpoint: {} {}", req.method, req.path)
                                          : fmt::format("request refused with status {}", res.status));
@@ -136,7 +137,8 @@ Result<SimPorts> ServiceSimulator::start(SimPorts ports) {
         const int bound =
             port == 0 ? server.bind_to_any_port(kLoopbackHost) : (server.bind_to_port(kLoopbackHost, port) ? port : -1);
         if (bound <= 0) {
-            return Error(fmt::format("cannot listen on {}:{} for the {} server", kLoopbackHost, port, listeners_[i].role));
+            return Error(
+                fmt::format("cannot listen on {}:{} for the {} server", kLoopbackHost, port, listeners_[i].role));
         }
         port = bound;
     }

@@ -18,13 +18,6 @@ namespace qv::sim {
 
 inline constexpr const char* kLoopbackHost = "127.0.0.1";
 
-// The ports of the three servers; 0 picks a free one.
-struct SimPorts {
-    int api = 0;
-    int auth = 0;
-    int geo = 0;
-};
-
 class ServiceSimulator {
 public:
     explicit ServiceSimulator(SimConfig config);

@@ -10,6 +10,13 @@
 
 namespace qv::sim {
 
+// The ports of the three servers; 0 picks a free one.
+struct SimPorts {
+    int api = 0;
+    int auth = 0;
+    int geo = 0;
+};
+
 // How the device registry answers a check: the record itself under "data", or a list holding it.
 enum class DeviceCheckForm { List, Object };
 
@@ -22,7 +29,7 @@ struct SimConfig {
     int captureIntervalMinutes = 5;
     bool approveKiosks = true;  // false: kiosk registrations wait as "PENDING" until approved on the inspection path
     DeviceCheckForm deviceCheckForm = DeviceCheckForm::List;
-    bool logRequests = true;    // one console line per request
+    bool logRequests = true;           // one console line per request
     std::function<TimePoint()> clock;  // the system clock when empty
 };
 
