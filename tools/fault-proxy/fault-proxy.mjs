@@ -18,7 +18,9 @@ import { pipeline } from 'node:stream/promises';
 const KINDS = ['delay', 'hang', 'status', 'close', 'redirect', 'rate'];
 
 export function parseRule(rule) {
-  if (typeof rule !== 'object' || rule === null || Array.isArray(rule)) throw new Error('a fault rule must be a JSON object');
+  if (typeof rule !== 'object' || rule === null || Array.isArray(rule)) {
+    throw new Error('a fault rule must be a JSON object');
+  }
   const kind = rule.fault;
   if (!KINDS.includes(kind)) throw new Error(`fault must be ${KINDS.slice(0, -1).join(', ')} or rate`);
   const pattern = rule.path ?? '.*';

@@ -24,14 +24,34 @@ interface Fault {
   storeDown?: boolean;
 }
 
+const HTML_500 = '<html><body>Internal Server Error</body></html>';
 const FAULTS: Fault[] = [
-  { name: 'record API 500 (HTML)', sim: { method: 'POST', path: RECORDS, fault: 'status', status: 500, body: '<html><body>Internal Server Error</body></html>', content_type: 'text/html' } },
-  { name: 'record API 503 (ISO-8859-1)', sim: { method: 'POST', path: RECORDS, fault: 'status', status: 503, body: 'Dienst nicht verfügbar', charset: 'ISO-8859-1' } },
+  {
+    name: 'record API 500 (HTML)',
+    sim: { method: 'POST', path: RECORDS, fault: 'status', status: 500, body: HTML_500, content_type: 'text/html' },
+  },
+  {
+    name: 'record API 503 (ISO-8859-1)',
+    sim: {
+      method: 'POST',
+      path: RECORDS,
+      fault: 'status',
+      status: 503,
+      body: 'Dienst vorübergehend gestört',
+      charset: 'ISO-8859-1',
+    },
+  },
   { name: 'record API 3 s late', sim: { method: 'POST', path: RECORDS, fault: 'delay', seconds: 3 } },
   { name: 'token refresh hangs', sim: { server: 'auth', path: '/api/v1/auth/token', fault: 'hang', times: 1 } },
   { name: 'token refresh dropped mid-body', sim: { server: 'auth', path: '/api/v1/auth/token', fault: 'close' } },
-  { name: 'analytics 502 (HTML)', sim: { path: '/at-dev/api/v5/widget/employee/analytics', fault: 'status', status: 502, body: '<html>Bad Gateway</html>', content_type: 'text/html' } },
-  { name: 'store 503', store: { method: 'PUT', fault: 'status', status: 503, body: '<Error><Code>SlowDown</Code></Error>' } },
+  {
+    name: 'analytics 502 (HTML)',
+    sim: { path: '/at-dev/api/v5/widget/employee/analytics', fault: 'status', status: 502, body: HTML_500 },
+  },
+  {
+    name: 'store 503',
+    store: { method: 'PUT', fault: 'status', status: 503, body: '<Error><Code>SlowDown</Code></Error>' },
+  },
   { name: 'store drops mid-body', store: { method: 'PUT', fault: 'close', times: 2 } },
   { name: 'store at 64 KB/s', store: { method: 'PUT', fault: 'rate', bytes_per_second: 64 * 1024 } },
   { name: 'store down', storeDown: true },

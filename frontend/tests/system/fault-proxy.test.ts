@@ -28,7 +28,14 @@ describe('the fault proxy', () => {
   });
 
   it('answers a status with its body, in ISO-8859-1 when asked, for as many requests as asked', async () => {
-    await store.faults({ path: '/quorvane/.*', fault: 'status', status: 503, body: 'Größe überschritten', charset: 'ISO-8859-1', times: 1 });
+    await store.faults({
+      path: '/quorvane/.*',
+      fault: 'status',
+      status: 503,
+      body: 'Größe überschritten',
+      charset: 'ISO-8859-1',
+      times: 1,
+    });
     const refused = await fetch(`${origin}/quorvane/a`);
     expect(refused.status).toBe(503);
     expect(refused.headers.get('content-type')).toBe('text/plain; charset=ISO-8859-1');
@@ -38,7 +45,7 @@ describe('the fault proxy', () => {
 
   it('redirects, drops connections mid-body, and holds requests until the rules are cleared', async () => {
     await store.faults([
-      { method: 'GET', path: '/quorvane/moved', fault: 'redirect', location: 'http://127.0.0.1:1/elsewhere', status: 301 },
+      { path: '/quorvane/moved', fault: 'redirect', location: 'http://127.0.0.1:1/elsewhere', status: 301 },
       { path: '/quorvane/cut', fault: 'close', body: '<Error>0123456789</Error>' },
       { path: '/quorvane/held', fault: 'hang' },
       { path: '/quorvane/late', fault: 'delay', seconds: 3600 },
@@ -65,7 +72,9 @@ describe('the fault proxy', () => {
       body: JSON.stringify([{ fault: 'hang' }, { fault: 'rate', bytes_per_second: 0 }]),
     });
     expect(answer.status).toBe(400);
-    expect(await answer.json()).toEqual({ message: 'fault rule 2: bytes_per_second must be a whole number from 1 to 1000000000' });
+    expect(await answer.json()).toEqual({
+      message: 'fault rule 2: bytes_per_second must be a whole number from 1 to 1000000000',
+    });
     expect(await (await fetch(`${origin}/__sim/faults`)).json()).toEqual([]);
   });
 

@@ -12,13 +12,20 @@ import { useSystem } from './support/system';
 
 const STALL_SECONDS = 5;
 // Tokens always inside the renewal margin, so every sync pass asks the authentication server.
-const system = useSystem({ tokenLifetimeSeconds: 300, deviceCheck: 'object' }, { QV_STALL_SECONDS: String(STALL_SECONDS) });
+const system = useSystem(
+  { tokenLifetimeSeconds: 300, deviceCheck: 'object' },
+  { QV_STALL_SECONDS: String(STALL_SECONDS) },
+);
 
 const PASS_START = /\[SYNC\] Starting sync/;
 const SYNCED = /\[API\] Activity \d+ fully synced/;
+const RECORDS = '/at-dev/api/v5/screenshots';
 
 async function passesAfter(from: number, count: number) {
-  await eventually(`${count} sync passes`, () => (linesSince(system.core, PASS_START, from) > count ? true : undefined));
+  // The pass after them has started, so both have ended.
+  await eventually(`${count} sync passes`, () =>
+    linesSince(system.core, PASS_START, from) > count ? true : undefined,
+  );
 }
 
 function everythingRecordedOnce() {
@@ -40,7 +47,13 @@ function noisyScreens(folder: string) {
 
 describe('the network under faults', () => {
   it('shows an error when the connection drops during sign-in, and a second try works', async () => {
-    await system.peers.sim.faults({ server: 'auth', method: 'POST', path: '/api/v1/auth/sign-in/email', fault: 'close', times: 1 });
+    await system.peers.sim.faults({
+      server: 'auth',
+      method: 'POST',
+      path: '/api/v1/auth/sign-in/email',
+      fault: 'close',
+      times: 1,
+    });
     await system.page.goto(system.core.pageUrl);
     await signIn(system.page);
     await expect(system.page.getByRole('alert').textContent({ timeout: 30_000 })).resolves.toMatch(/\S/);
@@ -53,21 +66,34 @@ describe('the network under faults', () => {
   });
 
   it('records every row exactly once while the record API answers 500 on and off', async () => {
-    await system.peers.sim.faults({ method: 'POST', path: '/at-dev/api/v5/screenshots', fault: 'status', status: 500,
-      body: '<html><body><h1>500 Internal Server Error</h1></body></html>', content_type: 'text/html' });
+    await system.peers.sim.faults({
+      method: 'POST',
+      path: RECORDS,
+      fault: 'status',
+      status: 500,
+      body: '<html><body><h1>500 Internal Server Error</h1></body></html>',
+      content_type: 'text/html',
+    });
     await recordAction(system.page, /clock in/i);
     await system.page.getByRole('button', { name: 'OK' }).click();
     for (let round = 0; round < 2; round++) {
       await eventually('a refused record', async () => {
-        const refused = (await system.peers.sim.requestsTo('POST', '/at-dev/api/v5/screenshots')).filter((r) => r.status === 500);
+        const refused = (await system.peers.sim.requestsTo('POST', RECORDS)).filter((r) => r.status >= 500);
         return refused.length > round ? true : undefined;
       });
       await system.peers.sim.faults(null);
       const from = system.core.mark();
       await system.core.waitForLine(SYNCED, { from, timeoutMs: 60_000 });
       if (round === 0) {
-        await system.peers.sim.faults({ method: 'POST', path: '/at-dev/api/v5/screenshots', fault: 'status', status: 503,
-          body: 'Dienst vorübergehend nicht verfügbar', charset: 'ISO-8859-1', times: 3 });
+        await system.peers.sim.faults({
+          method: 'POST',
+          path: RECORDS,
+          fault: 'status',
+          status: 503,
+          body: 'Dienst vorübergehend nicht verfügbar',
+          charset: 'ISO-8859-1',
+          times: 3,
+        });
       }
     }
     await everythingRecordedOnce();
@@ -115,11 +141,10 @@ describe('the network under faults', () => {
       execFileSync('xsetroot', ['-def']);
     }
     const rows = activityRows(system.core).filter((row) => row.upload_status === 'success');
-    const largest = Math.max(
-      ...(await Promise.all(
-        rows.map(async (row) => (await (await system.peers.store.fetchPublic(row.screenshot_url)).arrayBuffer()).byteLength),
-      )),
+    const sizes = await Promise.all(
+      rows.map(async (row) => (await system.peers.store.fetchPublic(row.screenshot_url)).arrayBuffer()),
     );
+    const largest = Math.max(...sizes.map((object) => object.byteLength));
     expect(largest).toBeGreaterThan(STALL_SECONDS * 32 * 1024);
     await system.peers.store.faults(null);
     await everythingRecordedOnce();
