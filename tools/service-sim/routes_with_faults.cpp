@@ -47,9 +47,11 @@ bool answerFault(FaultBook& faults, const FaultRule& rule, httplib::Response& re
 }  // namespace
 
 httplib::Server::Handler RoutesWithFaults::withFaults(httplib::Server::Handler handler) {
-    return [this, handler = std::move(handler)](const httplib::Request& req, httplib::Response& res) {
-        const auto rule = faults_.take(role_, req.method, req.path);
-        if (rule && answerFault(faults_, *rule, res)) return;
+    // The handler outlives this registrar: it keeps the book (owned by the simulator) and a copy of the role.
+    return [&faults = faults_, role = role_, handler = std::move(handler)](const httplib::Request& req,
+                                                                           httplib::Response& res) {
+        const auto rule = faults.take(role, req.method, req.path);
+        if (rule && answerFault(faults, *rule, res)) return;
         handler(req, res);
     };
 }

@@ -1,5 +1,6 @@
 // Registers a server's endpoints so that every request first meets the fault rules of that server's role: the
 // request's body has been read by then, so an injected answer leaves the connection in a sound state.
+// The registrar itself may go once the endpoints are registered.
 #pragma once
 
 #include <httplib.h>

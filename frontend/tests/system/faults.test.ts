@@ -36,11 +36,13 @@ function everythingRecordedOnce() {
 function noisyScreens(folder: string) {
   const [width, height] = [1920, 1080];
   const bytes = [...randomBytes((width / 8) * height)].map((b) => `0x${b.toString(16).padStart(2, '0')}`);
+  const lines = [];
+  for (let i = 0; i < bytes.length; i += 12) lines.push(`   ${bytes.slice(i, i + 12).join(', ')}`);
   const file = join(folder, 'noise.xbm');
   writeFileSync(
     file,
     `#define noise_width ${width}\n#define noise_height ${height}\n` +
-      `static unsigned char noise_bits[] = {${bytes.join(',')}};\n`,
+      `static unsigned char noise_bits[] = {\n${lines.join(',\n')}};\n`,
   );
   execFileSync('xsetroot', ['-bitmap', file]);
 }
