@@ -136,7 +136,7 @@ describe(`a ${MINUTES}-minute working day under random faults`, () => {
 
     await recordAction(page, /clock out/i);
     await page.getByRole('button', { name: 'OK' }).click();
-    await waitUntilRecordedOnce(core, peers.sim, 300_000);
+    await waitUntilRecordedOnce(core, peers.sim, { whole: true, timeoutMs: 300_000 });
     const end = await settledFigures(pid);
     const rows = activityRows(core);
     const records = await peers.sim.inspect<ScreenshotRecord[]>('screenshots');

@@ -4,9 +4,9 @@ import { execFileSync } from 'node:child_process';
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { randomBytes } from 'node:crypto';
-import { describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it } from 'vitest';
 import { ACCOUNT, recordAction, signIn } from './support/pages';
-import { activityRows, linesSince, waitUntilRecordedOnce } from './support/activity';
+import { linesSince, waitUntilRecordedOnce } from './support/activity';
 import { eventually } from './support/stack';
 import { useSystem } from './support/system';
 
@@ -28,8 +28,8 @@ async function passesAfter(from: number, count: number) {
   );
 }
 
-function everythingRecordedOnce() {
-  return waitUntilRecordedOnce(system.core, system.peers.sim);
+function everythingRecordedOnce(whole = false) {
+  return waitUntilRecordedOnce(system.core, system.peers.sim, { whole });
 }
 
 /** Random black and white pixels on the root window: screens that hardly compress. */
@@ -48,6 +48,12 @@ function noisyScreens(folder: string) {
 }
 
 describe('the network under faults', () => {
+  // A scenario that fails leaves no fault behind for the next.
+  afterEach(async () => {
+    await system.peers.store.up();
+    await Promise.all([system.peers.sim.faults(null), system.peers.store.faults(null)]);
+  });
+
   it('shows an error when the connection drops during sign-in, and a second try works', async () => {
     await system.peers.sim.faults({
       server: 'auth',
@@ -130,25 +136,31 @@ describe('the network under faults', () => {
     try {
       await system.peers.store.faults({ method: 'PUT', fault: 'rate', bytes_per_second: 32 * 1024 });
       const from = system.core.mark();
-      // A noisy screen: shrunk, it still takes longer than the stall window to send at this rate.
+      // A noisy screen, shrunk, still takes longer than the stall window to send at this rate: the upload lives on
+      // as long as bytes flow.
+      const sizes = new Map<string, number>();
       await eventually(
         'a large screen uploaded',
-        () => {
-          const sizes = [...system.core.output().slice(from).matchAll(/\[UPLOAD\] Screen \d+ uploaded: (\S+)/g)];
-          return sizes.length > 0 ? true : undefined;
+        async () => {
+          for (const [, url] of system.core.output().slice(from).matchAll(/\[UPLOAD\] Screen \d+ uploaded: (\S+)/g)) {
+            if (!sizes.has(url)) {
+              sizes.set(url, (await (await system.peers.store.fetchPublic(url)).arrayBuffer()).byteLength);
+            }
+          }
+          return Math.max(0, ...sizes.values()) > STALL_SECONDS * 32 * 1024 ? true : undefined;
         },
-        120_000,
+        150_000,
       );
     } finally {
       execFileSync('xsetroot', ['-def']);
     }
-    const rows = activityRows(system.core).filter((row) => row.upload_status === 'success');
-    const sizes = await Promise.all(
-      rows.map(async (row) => (await system.peers.store.fetchPublic(row.screenshot_url)).arrayBuffer()),
-    );
-    const largest = Math.max(...sizes.map((object) => object.byteLength));
-    expect(largest).toBeGreaterThan(STALL_SECONDS * 32 * 1024);
     await system.peers.store.faults(null);
     await everythingRecordedOnce();
+  }, 300_000);
+
+  it('ends the day with every capture recorded once and the local folder empty', async () => {
+    await recordAction(system.page, /clock out/i);
+    await system.page.getByRole('button', { name: 'OK' }).click();
+    await everythingRecordedOnce(true);
   });
 });

@@ -1,5 +1,6 @@
 // What the core's store and the simulator say about the captured activity: the rows, the records, and whether every
 // row reached the service exactly once.
+import { existsSync } from 'node:fs';
 import { eventually, type Core, type Simulator } from './stack';
 
 export interface ActivityRow {
@@ -20,16 +21,18 @@ export function activityRows(core: Core): ActivityRow[] {
 }
 
 /** Problems with the rows against the records: a synced row recorded never or twice, a record of no row, an
- * unsynced row. Empty when every row is recorded exactly once. */
-export async function recordingProblems(core: Core, sim: Simulator): Promise<string[]> {
+ * unsynced row up to id `upTo` (every row when not given), a file of such a row still there. Empty when all is well. */
+export async function recordingProblems(core: Core, sim: Simulator, upTo = Infinity): Promise<string[]> {
   const rows = activityRows(core);
   const records = await sim.inspect<ScreenshotRecord[]>('screenshots');
   const problems: string[] = [];
   for (const row of rows) {
     if (row.upload_status !== 'success') {
-      problems.push(`row ${row.id} is ${row.upload_status}`);
+      if (row.id <= upTo) problems.push(`row ${row.id} is ${row.upload_status}`);
       continue;
     }
+    const left = (JSON.parse(row.screen_paths) as string[]).filter((path) => existsSync(path));
+    if (left.length > 0) problems.push(`row ${row.id} still has ${left.join(', ')}`);
     const holding = records.filter((r) => r.screen_urls.includes(row.screenshot_url)).length;
     if (holding !== 1) problems.push(`row ${row.id} is in ${holding} records`);
   }
@@ -43,14 +46,21 @@ export function linesSince(core: Core, pattern: RegExp, from: number): number {
   return core.output().slice(from).split('\n').filter((line) => pattern.test(line)).length;
 }
 
-/** Waits until every row is recorded exactly once and no screenshot file is left. */
-export async function waitUntilRecordedOnce(core: Core, sim: Simulator, timeoutMs = 90_000): Promise<void> {
+/** Waits until every row (up to the last one now, while captures go on) is recorded exactly once with its files
+ * gone; `whole`: all rows, and the folder empty (once captures have stopped). */
+export async function waitUntilRecordedOnce(
+  core: Core,
+  sim: Simulator,
+  { whole = false, timeoutMs = 90_000 } = {},
+): Promise<void> {
+  const upTo = whole ? Infinity : Math.max(0, ...activityRows(core).map((row) => row.id));
   await eventually(
-    'every row recorded once and no file left',
+    'every row recorded once and its files gone',
     async () => {
-      const problems = await recordingProblems(core, sim);
-      if (problems.length === 0 && core.screenshotFiles().length === 0) return true;
-      throw new Error(problems.join('; ') || `${core.screenshotFiles().length} files left`);
+      const problems = await recordingProblems(core, sim, upTo);
+      if (whole && core.screenshotFiles().length > 0) problems.push(`${core.screenshotFiles().length} files left`);
+      if (problems.length === 0) return true;
+      throw new Error(problems.join('; '));
     },
     timeoutMs,
   );
