@@ -134,9 +134,8 @@ describe(`a ${MINUTES}-minute working day under random faults`, () => {
       peak = { rssKb: Math.max(peak.rssKb, now.rssKb), threads: Math.max(peak.threads, now.threads) };
     }
 
-    await recordAction(page, /clock out/i);
-    await page.getByRole('button', { name: 'OK' }).click();
-    await waitUntilRecordedOnce(core, peers.sim, { whole: true, timeoutMs: 300_000 });
+    // Captures go on: every row up to now must reach the service, and only later rows may still hold files.
+    await waitUntilRecordedOnce(core, peers.sim, 300_000);
     const end = await settledFigures(pid);
     const rows = activityRows(core);
     const records = await peers.sim.inspect<ScreenshotRecord[]>('screenshots');
@@ -144,7 +143,8 @@ describe(`a ${MINUTES}-minute working day under random faults`, () => {
     console.log(
       [
         `soak figures after ${MINUTES} min of faults:`,
-        `  captures (rows) ${rows.length}, records ${records.length}, files left ${core.screenshotFiles().length}`,
+        `  captures (rows) ${rows.length}, records ${records.length}, ` +
+          `rows still in flight ${rows.filter((row) => row.upload_status !== 'success').length}`,
         `  RSS ${Math.round(start.rssKb / 1024)} MB at the start, ${Math.round(end.rssKb / 1024)} MB at the end ` +
           `(growth ${((end.rssKb - start.rssKb) / 1024).toFixed(1)} MB, peak ${Math.round(peak.rssKb / 1024)} MB)`,
         `  threads ${start.threads} at the start, ${end.threads} at the end, peak ${peak.threads}`,

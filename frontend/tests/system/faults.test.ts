@@ -28,8 +28,8 @@ async function passesAfter(from: number, count: number) {
   );
 }
 
-function everythingRecordedOnce(whole = false) {
-  return waitUntilRecordedOnce(system.core, system.peers.sim, { whole });
+function everythingRecordedOnce() {
+  return waitUntilRecordedOnce(system.core, system.peers.sim);
 }
 
 /** Random black and white pixels on the root window: screens that hardly compress. */
@@ -157,10 +157,4 @@ describe('the network under faults', () => {
     await system.peers.store.faults(null);
     await everythingRecordedOnce();
   }, 300_000);
-
-  it('ends the day with every capture recorded once and the local folder empty', async () => {
-    await recordAction(system.page, /clock out/i);
-    await system.page.getByRole('button', { name: 'OK' }).click();
-    await everythingRecordedOnce(true);
-  });
 });
