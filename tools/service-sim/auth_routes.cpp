@@ -18,8 +18,12 @@ std::string fullName(const Employee& employee) { return employee.firstName + " "
 
 }  // namespace
 
-void addAuthRoutes(httplib::Server& server, SimContext& context) {
-    server.Post("/api/v1/auth/sign-in/email", [&context](const httplib::Request& req, httplib::Response& res) {
+void addAuthRoutes(RoutesWithFaults& routes, SimContext& context) {
+    routes.post("/api/v1/auth/sign-in/email", [&context](const httplib::Request& req, httplib::Response& res) {
+        if (!hasJsonContentType(req)) {
+            replyAuthError(res, 415, "UNSUPPORTED_MEDIA_TYPE", "Content-Type must be application/json");
+            return;
+        }
         const auto body = nlohmann::json::parse(req.body, nullptr, false);
         const std::string email = body.is_object() ? textField(body, "email") : "";
         const std::string password = body.is_object() ? textField(body, "password") : "";
@@ -53,7 +57,7 @@ void addAuthRoutes(httplib::Server& server, SimContext& context) {
                      {"emailVerified", true}}}});
     });
 
-    server.Get("/api/v1/auth/token", [&context](const httplib::Request& req, httplib::Response& res) {
+    routes.get("/api/v1/auth/token", [&context](const httplib::Request& req, httplib::Response& res) {
         const auto token = bearerToken(req);
         std::string employeeUuid;
         if (token) {
