@@ -12,7 +12,9 @@
 #include "core/log.h"
 #include "core/settings.h"
 #include "shell/frontend.h"
+#include "shell/call_runner.h"
 #include "shell/loopback_bridge.h"
+#include "shell/status_indicator.h"
 #include "shell/web_view_window.h"
 
 namespace qv::shell {
@@ -40,6 +42,34 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     bool ended_ = false;
+};
+
+// The window with the monitoring indicator beside it. While a notification-area host shows the indicator, minimising
+// hides the window there; without one the window is iconified to the task bar.
+class WindowWithIndicator : public Frontend {
+public:
+    WindowWithIndicator(WebViewWindow& window, std::shared_ptr<const bridge::MethodTable> methods)
+        : window_(window),
+          // The menu goes the page's way: the same bound methods, on workers of their own.
+          indicator_({.show = [methods] { runCall(methods, "RestoreFromTray", bridge::Json::array(), ignoreOutcome); },
+                      .quit = [methods] { runCall(methods, "QuitApp", bridge::Json::array(), ignoreOutcome); }}) {}
+
+    void end() override { window_.end(); }
+    void minimize() override {
+        if (indicator_.hostPresent()) {
+            window_.hide();
+        } else {
+            window_.minimize();
+        }
+    }
+    void show() override { window_.show(); }
+    void showIndicator(const IndicatorView& view) override { indicator_.display(view); }
+
+private:
+    static void ignoreOutcome(bridge::CallOutcome) {}
+
+    WebViewWindow& window_;
+    StatusIndicator indicator_;
 };
 
 int terminationPipe[2] = {-1, -1};
@@ -103,9 +133,10 @@ Status runWindow(const ShellOptions& options, EventHub& events, Session& session
     auto opened =
         WebViewWindow::open(options.window, options.page, options.methods, events, session, options.dataFolder);
     if (!opened) return opened.error();
-    // Lives for the process: call workers may still ask it for window actions after the loop has ended.
+    // Live for the process: call workers may still ask them for window actions after the loop has ended.
     static auto* window = opened->release();
-    session.attach(*window);
+    static auto* front = new WindowWithIndicator(*window, options.methods);
+    session.attach(*front);
     auto bridge = startLoopbackBridge(options, events);
     if (!bridge) return bridge.error();
     startStartup(options, session);
