@@ -88,13 +88,13 @@ std::shared_ptr<App> NewApp(std::shared_ptr<store::Database> db) {
         .inputHook = platform::makeInputHook(),
         .emit =
             [events = services.events, indicator = services.indicator](const std::string& name,
-                                                                        const nlohmann::json& argument) {
-                if (name == "screenshot:status" && argument.is_string()) indicator->screenshotStatus(argument.get<std::string>());
+                                                                       const nlohmann::json& argument) {
+                // The indicator follows the capture results that the page is told of.
+                if (name == "screenshot:status" && argument.is_string())
+                    indicator->screenshotStatus(argument.get<std::string>());
                 events->emit(name, nlohmann::ordered_json::array({nlohmann::ordered_json(argument)}));
             },
-        .gateChanged = [indicator = services.indicator](const monitor::CaptureGate& gate) {
-            indicator->gateChanged(gate);
-        },
+        .gateChanged = [indicator = services.indicator](const auto& gate) { indicator->gateChanged(gate); },
     });
     sync::SyncOptions syncOptions;
     syncOptions.emit = [events = services.events](const std::string& name, const nlohmann::ordered_json& args) {

@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <mutex>
@@ -11,8 +12,8 @@
 
 #include "core/log.h"
 #include "core/settings.h"
-#include "shell/frontend.h"
 #include "shell/call_runner.h"
+#include "shell/frontend.h"
 #include "shell/loopback_bridge.h"
 #include "shell/status_indicator.h"
 #include "shell/web_view_window.h"
@@ -52,23 +53,36 @@ public:
         : window_(window),
           // The menu goes the page's way: the same bound methods, on workers of their own.
           indicator_({.show = [methods] { runCall(methods, "RestoreFromTray", bridge::Json::array(), ignoreOutcome); },
-                      .quit = [methods] { runCall(methods, "QuitApp", bridge::Json::array(), ignoreOutcome); }}) {}
+                      .quit = [methods] { runCall(methods, "QuitApp", bridge::Json::array(), ignoreOutcome); },
+                      .hostLost = [this] { bringBackHidden(); }}) {}
 
     void end() override { window_.end(); }
     void minimize() override {
         if (indicator_.hostPresent()) {
+            hidden_ = true;
             window_.hide();
         } else {
             window_.minimize();
         }
     }
-    void show() override { window_.show(); }
+    void show() override {
+        hidden_ = false;
+        window_.show();
+    }
     void showIndicator(const IndicatorView& view) override { indicator_.display(view); }
 
 private:
     static void ignoreOutcome(bridge::CallOutcome) {}
 
+    // A window hidden to a host that has gone would be out of reach: it comes back to the task bar, iconified.
+    void bringBackHidden() {
+        if (!hidden_.exchange(false)) return;
+        window_.show();
+        window_.minimize();
+    }
+
     WebViewWindow& window_;
+    std::atomic<bool> hidden_{false};
     StatusIndicator indicator_;
 };
 

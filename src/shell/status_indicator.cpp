@@ -21,7 +21,9 @@ void onShow(GtkMenuItem*, gpointer data) { static_cast<StatusIndicator::State*>(
 void onQuit(GtkMenuItem*, gpointer data) { static_cast<StatusIndicator::State*>(data)->actions.quit(); }
 
 void onConnectionChanged(AppIndicator*, gboolean connected, gpointer data) {
-    *static_cast<StatusIndicator::State*>(data)->hostPresent = connected != FALSE;
+    auto* state = static_cast<StatusIndicator::State*>(data);
+    const bool wasPresent = state->hostPresent->exchange(connected != FALSE);
+    if (wasPresent && !connected) state->actions.hostLost();
 }
 
 GtkWidget* menuItem(GtkWidget* menu, const char* label, GCallback activate, StatusIndicator::State* state) {

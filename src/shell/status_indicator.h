@@ -15,6 +15,8 @@ public:
     struct Actions {
         std::function<void()> show;
         std::function<void()> quit;
+        // The host that showed the item has gone (a panel restarting, say); on the main thread.
+        std::function<void()> hostLost;
     };
 
     // On the main thread, once GTK is initialised. The item registers with the session's StatusNotifierWatcher

@@ -74,7 +74,7 @@ TEST_F(IndicatorTest, FollowsTheCaptureGateAndQuitsFromItsMenu) {
     EXPECT_EQ(app_->waitForExit(std::chrono::seconds(60)), 0) << app_->standardError();
 }
 
-TEST_F(IndicatorTest, MinimizeHidesTheWindowToTheIndicatorAndItsMenuShowsItAgain) {
+TEST_F(IndicatorTest, MinimizeHidesTheWindowToTheIndicatorUntilShownOrTheAreaGoes) {
     const auto window = x_.waitForWindow(app_->pid(), kTitle);
     ASSERT_TRUE(window);
     ASSERT_TRUE(x_.waitForMapped(*window, true));
@@ -86,6 +86,12 @@ TEST_F(IndicatorTest, MinimizeHidesTheWindowToTheIndicatorAndItsMenuShowsItAgain
     bridge_->call("MinimizeToTray", json::array());
     EXPECT_TRUE(x_.waitForMapped(*window, false));
     bridge_->call("RestoreFromTray", json::array());
+    EXPECT_TRUE(x_.waitForMapped(*window, true));
+
+    // Hidden when the notification area goes away: the window comes back rather than stay out of reach.
+    bridge_->call("MinimizeToTray", json::array());
+    ASSERT_TRUE(x_.waitForMapped(*window, false));
+    area_.reset();
     EXPECT_TRUE(x_.waitForMapped(*window, true));
 
     bridge_->call("QuitApp", json::array());

@@ -127,9 +127,8 @@ NotificationArea::~NotificationArea() {
     g_main_context_unref(context_);
 }
 
-void NotificationArea::onMethodCall(GDBusConnection*, const char* sender, const char*, const char*,
-                                    const char* method, GVariant* parameters, GDBusMethodInvocation* invocation,
-                                    gpointer data) {
+void NotificationArea::onMethodCall(GDBusConnection*, const char* sender, const char*, const char*, const char* method,
+                                    GVariant* parameters, GDBusMethodInvocation* invocation, gpointer data) {
     auto* self = static_cast<NotificationArea*>(data);
     const std::string name = method;
     std::lock_guard lock(self->mutex_);
@@ -218,20 +217,20 @@ bool NotificationArea::clickMenuEntry(const Item& item, const std::string& label
     const std::string menu = property(item, "Menu");
     if (menu.empty()) return false;
     const char* noProperties[] = {nullptr};
-    GVariant* reply = g_dbus_connection_call_sync(
-        connection_, item.busName.c_str(), menu.c_str(), "com.canonical.dbusmenu", "GetLayout",
-        g_variant_new("(ii^as)", 0, -1, noProperties), G_VARIANT_TYPE("(u(ia{sv}av))"), G_DBUS_CALL_FLAGS_NONE, 10'000,
-        nullptr, nullptr);
+    GVariant* reply =
+        g_dbus_connection_call_sync(connection_, item.busName.c_str(), menu.c_str(), "com.canonical.dbusmenu",
+                                    "GetLayout", g_variant_new("(ii^as)", 0, -1, noProperties),
+                                    G_VARIANT_TYPE("(u(ia{sv}av))"), G_DBUS_CALL_FLAGS_NONE, 10'000, nullptr, nullptr);
     if (reply == nullptr) return false;
     GVariant* layout = g_variant_get_child_value(reply, 1);
     const auto id = findEntry(layout, label);
     g_variant_unref(layout);
     g_variant_unref(reply);
     if (!id) return false;
-    GVariant* clicked = g_dbus_connection_call_sync(
-        connection_, item.busName.c_str(), menu.c_str(), "com.canonical.dbusmenu", "Event",
-        g_variant_new("(isvu)", *id, "clicked", g_variant_new_int32(0), 0), nullptr, G_DBUS_CALL_FLAGS_NONE, 10'000,
-        nullptr, nullptr);
+    GVariant* clicked =
+        g_dbus_connection_call_sync(connection_, item.busName.c_str(), menu.c_str(), "com.canonical.dbusmenu", "Event",
+                                    g_variant_new("(isvu)", *id, "clicked", g_variant_new_int32(0), 0), nullptr,
+                                    G_DBUS_CALL_FLAGS_NONE, 10'000, nullptr, nullptr);
     if (clicked == nullptr) return false;
     g_variant_unref(clicked);
     return true;

@@ -61,8 +61,8 @@ private:
     static void onMethodCall(GDBusConnection*, const char* sender, const char* path, const char* interface,
                              const char* method, GVariant* parameters, GDBusMethodInvocation* invocation,
                              gpointer self);
-    static GVariant* onGetProperty(GDBusConnection*, const char*, const char*, const char*, const char* name,
-                                   GError**, gpointer self);
+    static GVariant* onGetProperty(GDBusConnection*, const char*, const char*, const char*, const char* name, GError**,
+                                   gpointer self);
     template <typename Ready>
     bool waitUntil(Ready ready);
 
