@@ -36,9 +36,9 @@ bool isWorkingStatus(std::string_view status);
 // the people being monitored.
 struct CaptureGate {
     bool open = false;
-    std::string skipLine;
-    std::string pageStatus;
-    std::string reason;
+    std::string skipLine{};
+    std::string pageStatus{};
+    std::string reason{};
 };
 
 struct MonitorDependencies {
