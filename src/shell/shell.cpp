@@ -15,6 +15,7 @@
 #include "shell/call_runner.h"
 #include "shell/frontend.h"
 #include "shell/loopback_bridge.h"
+#include "shell/main_thread.h"
 #include "shell/status_indicator.h"
 #include "shell/web_view_window.h"
 
@@ -57,13 +58,16 @@ public:
                       .hostLost = [this] { bringBackHidden(); }}) {}
 
     void end() override { window_.end(); }
+    // Decided on the main thread, after the indicator has heard whatever its host said before this request.
     void minimize() override {
-        if (indicator_.hostPresent()) {
-            hidden_ = true;
-            window_.hide();
-        } else {
-            window_.minimize();
-        }
+        onMainThread([this] {
+            if (indicator_.hostPresent()) {
+                hidden_ = true;
+                window_.hide();
+            } else {
+                window_.minimize();
+            }
+        });
     }
     void show() override {
         hidden_ = false;
