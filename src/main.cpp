@@ -8,12 +8,13 @@
 #include "core/settings.h"
 #include "gateway/origins.h"
 #include "platform/data_protector.h"
+#include "platform/program_file.h"
 #include "shell/shell.h"
 #include "store/database.h"
 
 int main(int /*argc*/, char* argv[]) {
     qv::log::line("[DB] SQLite initialized with WAL mode support");
-    qv::loadEnvFile(argv[0] != nullptr ? argv[0] : "");
+    qv::loadEnvFile(qv::platform::programFile(argv[0] != nullptr ? argv[0] : "").string());
 
     qv::store::createDataFolder();
     const auto instance =

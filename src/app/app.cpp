@@ -17,6 +17,8 @@ namespace {
 
 constexpr const char* kFrontendErrorLog = "frontend_error.log";
 constexpr std::chrono::seconds kBucketCheckLimit{10};
+// The application icon as the package installs it into the icon theme.
+constexpr const char* kAppIcon = "qv-desktop";
 
 // Opens the log for appending; a newly created file gets rw-r--r-- whatever the umask.
 int openFrontendErrorLog() {
@@ -71,6 +73,7 @@ std::shared_ptr<App> NewApp(std::shared_ptr<store::Database> db) {
     services.db = std::move(db);
     services.notifier = platform::makeNotifier();
     services.events = std::make_shared<EventRelay>();
+    services.indicator = std::make_shared<MonitoringIndicator>();
     if (auto aws = sync::AWSService::NewAWSService(); aws) {
         services.aws = std::move(*aws);
     } else {
@@ -83,10 +86,15 @@ std::shared_ptr<App> NewApp(std::shared_ptr<store::Database> db) {
         .idle = platform::makeIdleTimeSource(),
         .foreground = platform::makeForegroundWindow(),
         .inputHook = platform::makeInputHook(),
-        .emit = [events = services.events](const std::string& name,
-                                           const nlohmann::json& argument) {
-            events->emit(name, nlohmann::ordered_json::array({nlohmann::ordered_json(argument)}));
-        },
+        .emit =
+            [events = services.events, indicator = services.indicator](const std::string& name,
+                                                                       const nlohmann::json& argument) {
+                // The indicator follows the capture results that the page is told of.
+                if (name == "screenshot:status" && argument.is_string())
+                    indicator->screenshotStatus(argument.get<std::string>());
+                events->emit(name, nlohmann::ordered_json::array({nlohmann::ordered_json(argument)}));
+            },
+        .gateChanged = [indicator = services.indicator](const auto& gate) { indicator->gateChanged(gate); },
     });
     sync::SyncOptions syncOptions;
     syncOptions.emit = [events = services.events](const std::string& name, const nlohmann::ordered_json& args) {
@@ -104,6 +112,7 @@ void App::startup(ShellContext& context) {
         context_ = &context;
     }
     if (services_.events) services_.events->attach(context);
+    if (services_.indicator) services_.indicator->attach(context);
     if (services_.db) {
         restoreProfile();
         restoreAttendanceContext();
@@ -129,8 +138,7 @@ void App::startup(ShellContext& context) {
     // The shell never ends the run on its own: the loop lasts as long as the process.
     if (services_.sync) services_.sync->Start({});
     if (services_.notifier) {
-        (void)services_.notifier->notify("Quorvane", "Application started and monitoring active.",
-                                         "assets/appicon.png");
+        (void)services_.notifier->notify("Quorvane", "Application started and monitoring active.", kAppIcon);
     }
 }
 

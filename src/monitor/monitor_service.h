@@ -33,6 +33,15 @@ inline constexpr std::string_view kUnavailableTitle = "[Dev Mode - Window Title 
 // The two statuses that mean the attendance day is running; compared exactly.
 bool isWorkingStatus(std::string_view status);
 
+// Whether captures may run now; when not, why: as the capture loop prints it, as the page shows it, and in words for
+// the people being monitored.
+struct CaptureGate {
+    bool open = false;
+    std::string skipLine{};
+    std::string pageStatus{};
+    std::string reason{};
+};
+
 struct MonitorDependencies {
     std::shared_ptr<store::Database> db{};
     std::shared_ptr<platform::ScreenSource> screens{};
@@ -43,6 +52,8 @@ struct MonitorDependencies {
     std::shared_ptr<Sleeper> sleeper = systemSleeper();
     std::shared_ptr<RandomSource> random = processRandom();
     EventEmitter emit = [](const std::string&, const nlohmann::json&) {};
+    // Told the gate after every change of what it depends on.
+    std::function<void(const CaptureGate&)> gateChanged = [](const CaptureGate&) {};
 };
 
 class MonitorService {
@@ -65,6 +76,7 @@ public:
     bool IsCommonMode();
     // The signed-in employee, stamped on every row so that it is only ever synced under that employee.
     void SetProfileUUIDs(const std::string& company, const std::string& branch, const std::string& employee);
+    CaptureGate captureGate();
 
     // Starts the input counter, the application sampler and the capture loop, each on a thread of its own. Only the
     // first call starts anything.

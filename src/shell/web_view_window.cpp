@@ -13,6 +13,7 @@
 #include "core/log.h"
 #include "shell/automation.h"
 #include "shell/call_runner.h"
+#include "shell/main_thread.h"
 #include "shell/page_assets.h"
 
 namespace qv::shell {
@@ -22,18 +23,6 @@ constexpr const char* kPageOrigin = "app://localhost";
 constexpr const char* kHandlerName = "qv";
 // Events wait for the page only this far; a page that never becomes ready must not grow the queue forever.
 constexpr std::size_t kMaxQueuedEvents = 256;
-
-// Runs `task` on the GTK main thread.
-void onMainThread(std::function<void()> task) {
-    g_idle_add_full(
-        G_PRIORITY_DEFAULT,
-        [](gpointer data) -> gboolean {
-            (*static_cast<std::function<void()>*>(data))();
-            return G_SOURCE_REMOVE;
-        },
-        new std::function<void()>(std::move(task)),
-        [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
-}
 
 bool isOwnPage(const char* uri) {
     const std::string_view text = uri != nullptr ? uri : "";
@@ -324,8 +313,16 @@ void WebViewWindow::minimize() {
     onMainThread([self = state_.get()] { gtk_window_iconify(GTK_WINDOW(self->window)); });
 }
 
+void WebViewWindow::hide() {
+    onMainThread([self = state_.get()] {
+        if (!self->ended) gtk_widget_hide(self->window);
+    });
+}
+
 void WebViewWindow::show() {
     onMainThread([self = state_.get()] {
+        if (self->ended) return;
+        gtk_widget_show(self->window);
         gtk_window_deiconify(GTK_WINDOW(self->window));
         gtk_window_present(GTK_WINDOW(self->window));
     });

@@ -73,7 +73,7 @@ TEST_F(AppTest, FirstStartupRestoresNothingAndStillAnnouncesItself) {
                  "ℹ️ No attendance context found - screenshots will be captured but not synced to backend\n",
                  "⚠️ AWS service not available - screenshot uploads disabled\n"}));
     EXPECT_EQ(notifier_->shown,
-              std::vector<std::string>{"Quorvane|Application started and monitoring active.|assets/appicon.png"});
+              std::vector<std::string>{"Quorvane|Application started and monitoring active.|qv-desktop"});
     EXPECT_FALSE(app->IsCommonMode());
     EXPECT_FALSE(app->IsFolderVerified());
 }
