@@ -23,7 +23,7 @@ TEST(PageMessages, ReadsCallsAndRefusesWhatIsNotOne) {
         std::string text, error;
     };
     for (const auto& c : std::vector<Case>{
-             {"{", "message is not JSON: syntax error"},
+             {"{", "message is not JSON: parse error"},
              {"[1]", "message is a JSON array, not an object"},
              {std::string(600, '[') + std::string(600, ']'), "message is not JSON: JSON nested deeper than 512 levels"},
              {std::string(kMaxMessageBytes + 1, ' '), "message of 16777217 bytes is larger than the limit"},

@@ -36,7 +36,8 @@ TEST(ParseBounded, AcceptsNestingUpToTheLimitAndRefusesDeeper) {
 TEST(ParseBounded, ReportsSyntaxErrorsWithoutTheLibrarysTag) {
     const auto parsed = parseBounded<nlohmann::json>("{\"a\": tru}");
     ASSERT_FALSE(parsed);
-    EXPECT_THAT(parsed.error().message(), ::testing::StartsWith("syntax error while parsing value"));
+    EXPECT_THAT(parsed.error().message(),
+                ::testing::StartsWith("parse error at line 1, column 10: syntax error while parsing value"));
     EXPECT_FALSE(parseBounded<nlohmann::json>("{} trailing"));
     EXPECT_THAT(parseBounded<nlohmann::json>("\"caf\xE9\"").error().message(), HasSubstr("invalid string"));
 }
