@@ -143,7 +143,7 @@ TEST_F(MethodTableTest, AMethodsErrorRejectsWithExactlyItsText) {
 }
 
 TEST_F(MethodTableTest, AnExceptionInsideTheMethodRejectsOnlyThatCall) {
-    const auto outcome = table_.call("Throwing", {Json::object()});
+    const auto outcome = table_.call("Throwing", Json::array({Json::object()}));
     EXPECT_EQ(outcome.kind, CallOutcome::Kind::Rejected);
     EXPECT_THAT(outcome.error,
                 ::testing::StartsWith("Throwing failed: [json.exception.out_of_range.403] key 'missing'"));
