@@ -90,6 +90,7 @@ constexpr long kKeepAliveIntervalSeconds = 15;
 struct Exchange {
     Response response;
     bool headComplete = false;
+    bool bodyTooLarge = false;
     std::stop_token cancel;
     std::chrono::milliseconds stallLimit{kStallLimit};
     // Last time a byte came in or went out.
@@ -124,6 +125,10 @@ std::size_t onHeaderLine(char* data, std::size_t size, std::size_t count, void* 
 std::size_t onBodyData(char* data, std::size_t size, std::size_t count, void* userData) {
     auto& exchange = *static_cast<Exchange*>(userData);
     exchange.lastActivity = Clock::now();
+    if (exchange.response.body.size() + size * count > kMaxBodyBytes) {
+        exchange.bodyTooLarge = true;
+        return 0;  // libcurl ends the exchange
+    }
     exchange.response.body.append(data, size * count);
     return size * count;
 }
@@ -284,7 +289,13 @@ Result<Response> sendOnce(const Request& request, std::optional<std::chrono::mil
     const CURLcode code = curl_easy_perform(curl);
     if (code != CURLE_OK && !exchange.headComplete) return exchangeError(request, exchange, code, detail);
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &exchange.response.status);
-    if (code != CURLE_OK) exchange.response.bodyError = exchangeError(request, exchange, code, detail);
+    if (exchange.bodyTooLarge) {
+        exchange.response.body.clear();
+        exchange.response.bodyError = Error(
+            fmt::format("{} \"{}\": answer body larger than {} bytes", request.method, request.url, kMaxBodyBytes));
+    } else if (code != CURLE_OK) {
+        exchange.response.bodyError = exchangeError(request, exchange, code, detail);
+    }
     return std::move(exchange.response);
 }
 

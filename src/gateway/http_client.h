@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -19,6 +20,10 @@ using Headers = std::vector<std::pair<std::string, std::string>>;
 // Nothing received (nor sent) for this long ends an exchange: the peer or the link died without closing the
 // connection. The development setting QV_STALL_SECONDS replaces it, so that end-to-end runs need not wait.
 inline constexpr std::chrono::milliseconds kStallLimit = std::chrono::seconds(120);
+
+// No answer of the service comes near this; a larger body ends the exchange with a body error instead of filling
+// memory.
+inline constexpr std::size_t kMaxBodyBytes = 64 * 1024 * 1024;
 
 // Signs the request with AWS Signature Version 4 (libcurl's CURLOPT_AWS_SIGV4 and CURLOPT_USERPWD).
 struct AwsSigV4 {
@@ -50,7 +55,8 @@ struct Response {
     std::string reason;
     Headers headers;  // of the final answer, in the order received
     std::string body;
-    // Set when the answer's head arrived but its body could not be read whole (time-out, broken connection).
+    // Set when the answer's head arrived but its body could not be read whole (time-out, broken connection, larger
+    // than kMaxBodyBytes).
     std::optional<Error> bodyError;
 
     // Every value of a header (names compare without letter case), in order.

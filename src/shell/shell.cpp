@@ -10,6 +10,7 @@
 #include <mutex>
 #include <thread>
 
+#include "core/guarded.h"
 #include "core/log.h"
 #include "core/settings.h"
 #include "shell/call_runner.h"
@@ -115,7 +116,9 @@ void endOnSignal(Frontend& frontend) {
 
 void startStartup(const ShellOptions& options, Session& session) {
     if (!options.startup) return;
-    std::thread([startup = options.startup, &session] { startup(session); }).detach();
+    std::thread([startup = options.startup, &session] {
+        guarded("[STARTUP] Start-up", [&] { startup(session); });
+    }).detach();
 }
 
 // The loopback bridge when both of its settings are given.
