@@ -29,7 +29,11 @@ double timeScale() {
 std::chrono::milliseconds scaled(std::chrono::milliseconds wait) {
     const double scale = timeScale();
     if (scale == 1.0) return wait;
-    return std::chrono::milliseconds(static_cast<long long>(std::llround(static_cast<double>(wait.count()) / scale)));
+    // A tiny scale must not push a long wait beyond what the type holds.
+    const double scaled = std::round(static_cast<double>(wait.count()) / scale);
+    constexpr auto longest = std::chrono::milliseconds::max().count();
+    if (scaled >= static_cast<double>(longest)) return std::chrono::milliseconds::max();
+    return std::chrono::milliseconds(static_cast<std::chrono::milliseconds::rep>(scaled));
 }
 
 }  // namespace qv::settings

@@ -79,6 +79,7 @@ std::unique_ptr<curl_slist, ListDeleter> headerList(const Request& request) {
 struct Exchange {
     Response response;
     bool headComplete = false;
+    bool bodyTooLarge = false;
     std::stop_token cancel;
 };
 
@@ -105,7 +106,12 @@ std::size_t onHeaderLine(char* data, std::size_t size, std::size_t count, void* 
 }
 
 std::size_t onBodyData(char* data, std::size_t size, std::size_t count, void* userData) {
-    static_cast<Exchange*>(userData)->response.body.append(data, size * count);
+    auto& exchange = *static_cast<Exchange*>(userData);
+    if (exchange.response.body.size() + size * count > kMaxBodyBytes) {
+        exchange.bodyTooLarge = true;
+        return 0;  // libcurl ends the exchange
+    }
+    exchange.response.body.append(data, size * count);
     return size * count;
 }
 
@@ -215,7 +221,13 @@ Result<Response> send(const Request& request) {
     const CURLcode code = curl_easy_perform(curl);
     if (code != CURLE_OK && !exchange.headComplete) return exchangeError(request, code, detail);
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &exchange.response.status);
-    if (code != CURLE_OK) exchange.response.bodyError = exchangeError(request, code, detail);
+    if (exchange.bodyTooLarge) {
+        exchange.response.body.clear();
+        exchange.response.bodyError = Error(
+            fmt::format("{} \"{}\": answer body larger than {} bytes", request.method, request.url, kMaxBodyBytes));
+    } else if (code != CURLE_OK) {
+        exchange.response.bodyError = exchangeError(request, code, detail);
+    }
     return std::move(exchange.response);
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -15,6 +16,10 @@
 namespace qv::http {
 
 using Headers = std::vector<std::pair<std::string, std::string>>;
+
+// No answer of the service comes near this; a larger body ends the exchange with a body error instead of filling
+// memory.
+inline constexpr std::size_t kMaxBodyBytes = 64 * 1024 * 1024;
 
 // Signs the request with AWS Signature Version 4 (libcurl's CURLOPT_AWS_SIGV4 and CURLOPT_USERPWD).
 struct AwsSigV4 {
@@ -43,7 +48,8 @@ struct Response {
     std::string reason;
     Headers headers;  // of the final answer, in the order received
     std::string body;
-    // Set when the answer's head arrived but its body could not be read whole (time-out, broken connection).
+    // Set when the answer's head arrived but its body could not be read whole (time-out, broken connection, larger
+    // than kMaxBodyBytes).
     std::optional<Error> bodyError;
 
     // Every value of a header (names compare without letter case), in order.

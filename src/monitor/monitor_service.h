@@ -58,7 +58,7 @@ public:
     bool HasDayIdentifier();
     void SetDeviceSettings(bool captureScreenshot, std::int64_t captureIntervalMinutes);
     bool HasCapturePermission();
-    // Minutes; 5 when the stored interval is not positive.
+    // Minutes as stored (the server's value); 5 when it is not positive. The capture loop waits at most a day.
     std::int64_t GetCaptureInterval();
     void SetCommonMode(bool enabled);
     bool IsCommonMode();
@@ -99,6 +99,8 @@ private:
     // Captures every display into a file; the paths saved, in display order.
     std::vector<std::string> captureDisplays(int displayCount);
     std::string foregroundTitle();
+    // One tick of the application sampler: two more seconds for the foreground title while a day is set.
+    void sampleForegroundWindow();
     void countInputEvents(const std::vector<std::uint8_t>& types);
 
     MonitorDependencies deps_;

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <thread>
 
+#include "core/guarded.h"
 #include "core/log.h"
 #include "core/settings.h"
 #include "shell/frontend.h"
@@ -67,7 +68,9 @@ void endOnSignal(Frontend& frontend) {
 
 void startStartup(const ShellOptions& options, Session& session) {
     if (!options.startup) return;
-    std::thread([startup = options.startup, &session] { startup(session); }).detach();
+    std::thread([startup = options.startup, &session] {
+        guarded("[STARTUP] Start-up", [&] { startup(session); });
+    }).detach();
 }
 
 // The loopback bridge when both of its settings are given.

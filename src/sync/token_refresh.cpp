@@ -1,6 +1,7 @@
 // The silent renewal of the synchroniser's access token through its refresh token.
 #include <fmt/core.h>
 
+#include "core/bounded_json.h"
 #include "core/log.h"
 #include "gateway/http_client.h"
 #include "gateway/origins.h"
@@ -32,8 +33,9 @@ Status readTextMember(const nlohmann::ordered_json& object, std::string_view nam
 }
 
 Result<RefreshAnswer> decodeRefreshAnswer(const std::string& body) {
-    const auto json = nlohmann::ordered_json::parse(body, nullptr, false);
-    if (json.is_discarded()) return Error("invalid JSON");
+    const auto parsed = json::parseBounded<nlohmann::ordered_json>(body);
+    if (!parsed) return Error("invalid JSON");
+    const auto& json = *parsed;
     RefreshAnswer answer;
     if (json.is_null()) return answer;
     if (!json.is_object()) return Error(fmt::format("a JSON {} is not a refresh answer", json.type_name()));
