@@ -2,6 +2,7 @@
 // Input: a message from the page as JSON text ({"method": ..., "args": [...]}), then a NUL byte, then the bytes a
 // server or the desktop sent, which the members hand back in their results and errors as the real ones do.
 #include "app/method_table.h"
+#include "app/page_messages.h"
 #include "fuzz/fuzz_input.h"
 #include "gateway/json_answer.h"
 #include "gateway/location_service.h"
@@ -78,8 +79,6 @@ qv::bridge::MethodTable boundMethods(const std::shared_ptr<Service>& service) {
     return table;
 }
 
-std::string pageText(const Json& answer) { return answer.dump(); }
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -88,19 +87,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view messageText = input.substr(0, split);
     const std::string outside(split == std::string_view::npos ? std::string_view{} : input.substr(split + 1));
 
-    const Json message = Json::parse(messageText, nullptr, false);
-    if (!message.is_object() || !message.contains("method") || !message["method"].is_string()) return 0;
-    const Json arguments = message.contains("args") ? message["args"] : Json::array();
+    const auto message = qv::bridge::parseMessage(messageText);
+    if (!message) return 0;
+    const auto call = qv::bridge::readCall(*message);
+    if (!call) return 0;
 
     const auto table = boundMethods(std::make_shared<Service>(outside));
-    const auto outcome = table.call(message["method"].get<std::string>(), arguments);
-    Json answer;
-    if (outcome.kind == qv::bridge::CallOutcome::Kind::Resolved) {
-        answer["result"] = outcome.result;
-    } else {
+    const auto outcome = table.call(call->method, call->arguments);
+    if (outcome.kind != qv::bridge::CallOutcome::Kind::Resolved) {
         qv::fuzz::require(!outcome.error.empty(), "a rejected call says why");
-        answer["error"] = outcome.error;
+        // The members never throw: a caught exception means the conversion or the encoding threw.
+        qv::fuzz::require(!outcome.error.starts_with(call->method + " failed: "), "nothing in the table throws");
     }
-    qv::fuzz::require(Json::accept(pageText(answer)), "the page receives valid JSON");
+    qv::fuzz::require(Json::accept(qv::bridge::encodeAnswer(outcome)), "the page receives valid JSON");
     return 0;
 }

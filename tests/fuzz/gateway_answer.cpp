@@ -1,6 +1,7 @@
 // Server bodies as the gateway reads them (whole value, object, leading value), and what it read converted to the
 // JSON the page receives. A body that is not JSON reaches the page as text, as CustomRequest hands it on.
 #include "app/method_table.h"
+#include "app/page_messages.h"
 #include "fuzz/fuzz_input.h"
 #include "gateway/json_answer.h"
 
@@ -8,15 +9,15 @@ namespace {
 
 using qv::bridge::Json;
 
-std::string pageText(const Json& answer) { return answer.dump(); }
-
 void checkReachesThePage(const qv::Result<nlohmann::json>& parsed) {
     if (!parsed) {
         qv::fuzz::require(!parsed.error().message().empty(), "a parse failure says what failed");
         return;
     }
     const Json page = qv::bridge::detail::toJson(*parsed);
-    qv::fuzz::require(Json::parse(pageText({{"result", page}}))["result"] == page, "the page reads the answer as sent");
+    const qv::bridge::CallOutcome outcome{.result = page};
+    qv::fuzz::require(Json::parse(qv::bridge::encodeAnswer(outcome))["result"] == page,
+                      "the page reads the answer as sent");
 }
 
 }  // namespace
@@ -26,7 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     checkReachesThePage(qv::http::parseJson(body));
     checkReachesThePage(qv::http::parseObject(body));
     checkReachesThePage(qv::http::parseLeadingJson(body));
-    qv::fuzz::require(Json::accept(pageText({{"result", {{"status", 502}, {"text", body}}}})),
+    const qv::bridge::CallOutcome textAnswer{.result = {{"status", 502}, {"text", body}}};
+    qv::fuzz::require(Json::accept(qv::bridge::encodeAnswer(textAnswer)),
                       "a body that is not JSON reaches the page as valid JSON text");
     return 0;
 }
