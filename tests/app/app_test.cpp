@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <condition_variable>
+
+#include "monitor/monitor_fakes.h"
 #include "store/store_fixture.h"
 
 namespace qv {
@@ -94,6 +97,60 @@ TEST_F(AppTest, StartupRestoresTheSessionSavedBeforeARestart) {
     EXPECT_EQ(app->companyUUID(), "company-1");
     EXPECT_EQ(app->branchUUID(), "branch-1");
     EXPECT_TRUE(app->IsCommonMode());
+}
+
+// Records every wait and holds it until the stop, as a real wait of hours would.
+class HoldingSleeper : public monitor::Sleeper {
+public:
+    bool sleepFor(std::chrono::milliseconds duration, std::stop_token stop) override {
+        std::unique_lock lock(mutex_);
+        waits_.push_back(duration);
+        changed_.notify_all();
+        changed_.wait(lock, stop, [] { return false; });
+        return false;
+    }
+    // The waits begun so far, once at least `count` have begun (or after a generous limit).
+    std::vector<std::chrono::milliseconds> waitsOnce(std::size_t count) {
+        std::unique_lock lock(mutex_);
+        changed_.wait_for(lock, std::chrono::seconds(30), [&] { return waits_.size() >= count; });
+        return waits_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable_any changed_;
+    std::vector<std::chrono::milliseconds> waits_;
+};
+
+TEST_F(AppTest, AnAbsurdCaptureIntervalRestoredAtStartupWaitsADayAtMost) {
+    ASSERT_TRUE(db_->SaveDeviceSettings(true, 2147483647));
+    ASSERT_TRUE(db_->SaveAttendanceContext("access", "device-1", "day-1", "refresh"));
+    auto sleeper = std::make_shared<HoldingSleeper>();
+    auto random = std::make_shared<test::FixedRandom>();
+    random->hand({29});
+    auto monitor = std::make_shared<monitor::MonitorService>(monitor::MonitorDependencies{
+        .db = db_,
+        .screens = std::make_shared<test::FakeScreens>(),
+        .idle = std::make_shared<test::FakeIdle>(),
+        .foreground = std::make_shared<test::FakeForeground>(),
+        .inputHook = std::make_shared<test::FakeInputHook>(),
+        .sleeper = sleeper,
+        .random = random,
+    });
+    auto app = std::make_shared<App>(AppServices{.db = db_, .notifier = notifier_, .monitor = monitor});
+    const auto output = printed([&] {
+        app->startup(context_);
+        // The sampler's tick and the capture loop's first wait: the loop waits instead of capturing at once.
+        const auto waits = sleeper->waitsOnce(2);
+        EXPECT_EQ(std::count(waits.begin(), waits.end(), std::chrono::milliseconds(86'429'000)), 1)
+            << waits.size() << " waits";
+        monitor->Stop();
+    });
+    EXPECT_NE(output.find("(Interval: 1440 min)"), std::string::npos) << output;
+    EXPECT_EQ(monitor->GetCaptureInterval(), 2147483647) << "the setting is kept as the server sent it";
+    auto stored = db_->LoadDeviceSettings();
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->CaptureInterval, 2147483647);
 }
 
 TEST_F(AppTest, StartupReportsStoreFailuresAndGoesOn) {

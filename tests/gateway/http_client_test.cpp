@@ -113,6 +113,24 @@ TEST(HttpSend, TimeOutCoversReadingTheBody) {
     EXPECT_THAT(response->bodyError->message(), HasSubstr("timed out"));
 }
 
+TEST(HttpSend, ABodyBeyondTheLimitIsABodyErrorNotAllOfMemory) {
+    FakeService service;
+    service.on("GET", "/at-limit", Answer{.body = std::string(kMaxBodyBytes, 'a')});
+    service.on("GET", "/beyond", Answer{.body = std::string(kMaxBodyBytes + 1, 'a')});
+    const auto atLimit = send(Request{.url = service.origin() + "/at-limit"});
+    ASSERT_TRUE(atLimit) << atLimit.error().message();
+    EXPECT_FALSE(atLimit->bodyError.has_value());
+    EXPECT_EQ(atLimit->body.size(), kMaxBodyBytes);
+
+    const auto beyond = send(Request{.url = service.origin() + "/beyond"});
+    ASSERT_TRUE(beyond) << beyond.error().message();
+    EXPECT_EQ(beyond->status, 200);
+    ASSERT_TRUE(beyond->bodyError.has_value());
+    EXPECT_EQ(beyond->bodyError->message(),
+              "GET \"" + service.origin() + "/beyond\": answer body larger than 67108864 bytes");
+    EXPECT_TRUE(beyond->body.empty());
+}
+
 TEST(HttpSend, WithoutTimeOutWaitsForASlowAnswer) {
     FakeService service;
     service.on("GET", "/slow", Answer{.body = "done", .delay = 150ms});

@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
+#include <thread>
+
 #include "imaging/png_codec.h"
 #include "monitor/monitor_fixture.h"
 
@@ -105,9 +108,9 @@ TEST_F(CaptureCycle, TwoDisplaysBecomeTwoPrivateFilesAndOnePendingRow) {
     screens_->displays = {solid(64, 48, 255, 0, 0), solid(32, 16, 0, 0, 255)};
     idle_->idle = 12'900ms;
     foreground_->set("Report.docx - Word");
-    gatherActivity({"b \"quoted\"", "Äpfel", "b \"quoted\"", "", "Zeta", std::string(monitor::kUnavailableTitle),
-                    "bad \xFF byte"},
-                   {4, 4, 7, 3, 5, 6, 8, 9, 10, 11, 1, 2, 7, 4});
+    gatherActivity(
+        {"b \"quoted\"", "Äpfel", "b \"quoted\"", "", "Zeta", std::string(monitor::kUnavailableTitle), "bad \xFF byte"},
+        {4, 4, 7, 3, 5, 6, 8, 9, 10, 11, 1, 2, 7, 4});
     foreground_->set("Report.docx - Word");
     takeEvents();
 
@@ -284,6 +287,7 @@ TEST_F(CaptureCycle, LoopWaitsIntervalPlusJitterAndAnnouncesTheNextCapture) {
              {"interval 0 reads as 5", 0, {0, 29}, {300s, 329s}},
              {"negative reads as 5", -2, {7}, {307s, 307s}},
              {"one minute", 1, {29, 0}, {89s, 60s}},
+             {"any interval beyond a day waits a day", 2147483647, {29, 0}, {86429s, 86400s}},
          }) {
         printed([&] {
             monitor().SetDayIdentifier("day");
@@ -400,6 +404,23 @@ TEST_F(CaptureCycle, StartRunsTheTasksOnceAndStopEndsThemDuringTheirRealWaits) {
     EXPECT_EQ(inputHook_->starts, 1);
     EXPECT_EQ(inputHook_->stops, 1);
     EXPECT_TRUE(rows().empty());
+}
+
+TEST(SystemSleeper, AWaitTooLongForTheClockLastsUntilTheStop) {
+    auto sleeper = monitor::systemSleeper();
+    std::stop_source stop;
+    std::atomic<bool> returned{false};
+    bool slept = true;
+    std::jthread waiter([&] {
+        slept = sleeper->sleepFor(std::chrono::milliseconds::max(), stop.get_token());
+        returned = true;
+    });
+    // A deadline that overflows lies in the past: such a wait used to end at once, and its loop spun.
+    std::this_thread::sleep_for(200ms);
+    EXPECT_FALSE(returned);
+    stop.request_stop();
+    waiter.join();
+    EXPECT_FALSE(slept);
 }
 
 }  // namespace

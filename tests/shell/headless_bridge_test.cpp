@@ -3,10 +3,13 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <thread>
+
 #include "platform/data_protector.h"
 #include "shell/app_process.h"
 #include "shell/bridge_client.h"
 #include "store/database.h"
+#include "support/fake_service.h"
 #include "support/temp_home.h"
 
 namespace qv::test {
@@ -18,18 +21,18 @@ constexpr const char* kToken = "test-token-3f9a";
 
 class HeadlessApp : public ::testing::Test {
 protected:
-    void start() {
-        process_ = std::make_unique<AppProcess>(QV_DESKTOP_BINARY,
-                                                std::map<std::string, std::string>{
-                                                    {"HOME", home_.path().string()},
-                                                    {"APPDATA", home_.path().string()},
-                                                    {"QV_HEADLESS", "1"},
-                                                    {"QV_BRIDGE_ADDR", "127.0.0.1:0"},
-                                                    {"QV_BRIDGE_TOKEN", kToken},
-                                                    {"DBUS_SESSION_BUS_ADDRESS", ""},
-                                                    {"DISPLAY", ""},
-                                                },
-                                                home_.path());
+    void start(const std::map<std::string, std::string>& settings = {}) {
+        std::map<std::string, std::string> environment{
+            {"HOME", home_.path().string()},
+            {"APPDATA", home_.path().string()},
+            {"QV_HEADLESS", "1"},
+            {"QV_BRIDGE_ADDR", "127.0.0.1:0"},
+            {"QV_BRIDGE_TOKEN", kToken},
+            {"DBUS_SESSION_BUS_ADDRESS", ""},
+            {"DISPLAY", ""},
+        };
+        environment.insert(settings.begin(), settings.end());
+        process_ = std::make_unique<AppProcess>(QV_DESKTOP_BINARY, environment, home_.path());
         const auto port = process_->waitForBridge();
         ASSERT_TRUE(port) << process_->standardOutput() << process_->standardError();
         client_ = std::make_unique<BridgeClient>(*port, kToken);
@@ -155,6 +158,87 @@ TEST_F(HeadlessApp, RequestsAreCheckedForMethodTokenAndHost) {
         EXPECT_EQ(answer.status, c.status) << c.name << ": " << answer.body;
     }
     EXPECT_EQ(client_->call("Nope", json::array()).body, (json{{"error", "unknown method: Nope"}}));
+}
+
+// A server whose answers are in another encoding or absurdly deep, and a page that calls badly: every call gets its
+// answer, and the program keeps serving.
+TEST_F(HeadlessApp, NoAnswerOrCallFromOutsideEndsTheProgram) {
+    FakeService server;
+    const std::string latin1Page =
+        "<h1>Passerelle \xE9"
+        "chou\xE9"
+        "e</h1>";
+    const std::string deepArray = std::string(100'000, '[') + std::string(100'000, ']');
+    std::string deepObject;
+    for (int i = 0; i < 100'000; ++i) deepObject += R"({"a":)";
+    deepObject += "null" + std::string(100'000, '}');
+    server.on("GET", "/latin1", Answer{.body = "caf\xE9", .contentType = "text/plain; charset=iso-8859-1"});
+    server.on("GET", "/deep-array", Answer{.body = deepArray});
+    server.on("GET", "/deep-object", Answer{.body = deepObject});
+    server.on("GET", "/at-dev/api/v5/attendance/available-actions/E", Answer{.status = 502, .body = latin1Page});
+    server.on("GET", "/dev-hr/api/public/branch/ARRAY1/", Answer{.body = deepArray});
+    server.on("GET", "/dev-hr/api/public/branch/OBJECT/", Answer{.body = deepObject});
+    start({{"QV_API_ORIGIN", server.origin()}});
+
+    const auto customRequest = [&](const std::string& path) {
+        return client_->call("CustomRequest", {"GET", server.origin() + path, "", json::object()});
+    };
+    const auto latin1 = customRequest("/latin1");
+    EXPECT_EQ(latin1.body["result"]["text"], "caf\uFFFD") << latin1.body;
+    EXPECT_EQ(client_->call("GetAvailableActions", {"E"}).body,
+              (json{{"error", "API returned status 502: <h1>Passerelle \uFFFDchou\uFFFDe</h1>"}}));
+    // Too deep to be data: the page gets the body as text, as for any body that is not a JSON object or array.
+    for (const auto& [path, body] : {std::pair{"/deep-array", &deepArray}, {"/deep-object", &deepObject}}) {
+        const auto deep = customRequest(path);
+        EXPECT_FALSE(deep.body["result"].contains("data")) << path;
+        EXPECT_EQ(deep.body["result"]["text"], *body) << path;
+    }
+    for (const char* code : {"ARRAY1", "OBJECT"}) {
+        EXPECT_EQ(client_->call("GetBranchDetails", {code}).body,
+                  (json{{"error", "error parsing response: JSON nested deeper than 512 levels"}}))
+            << code;
+    }
+
+    struct Case {
+        std::string name;
+        std::string body;
+        int status;
+        std::string error;
+    };
+    const std::string hugeCall = R"({"method": "LogError", "args": [")" + std::string(20'000'000, 'x') + R"("]})";
+    for (
+        const auto& c : std::vector<Case>{
+            {"wrong argument type", R"({"method": "GetBranchDetails", "args": [{"code": 1}]})", 200,
+             "error parsing arguments: argument 1: expected text, got object"},
+            {"arguments not a list", R"({"method": "Greet", "args": "Ada"})", 200,
+             "error parsing arguments: arguments must be a list"},
+            {"unknown method", R"({"method": "DropTables", "args": []})", 404, "unknown method: DropTables"},
+            {"method not a text", R"({"method": ["Greet"], "args": []})", 400,
+             R"(body must be {"method": "Name", "args": [...]}: message names no method)"},
+            {"deep arguments", R"({"method": "Greet", "args": )" + deepArray + "}", 400,
+             R"(body must be {"method": "Name", "args": [...]}: message is not JSON: JSON nested deeper than 512 levels)"},
+            {"20 MB argument", hugeCall, 400,
+             R"(body must be {"method": "Name", "args": [...]}: message of )" + std::to_string(hugeCall.size()) +
+                 " bytes is larger than the limit of 16777216 bytes"},
+        }) {
+        const auto answer = client_->post("/__qv/call", c.body, {});
+        EXPECT_EQ(answer.status, c.status) << c.name;
+        EXPECT_EQ(answer.body, (json{{"error", c.error}})) << c.name;
+    }
+
+    // Three hundred calls at once, each answered with its own result.
+    std::vector<BridgeAnswer> answers(300);
+    {
+        std::vector<std::jthread> callers;
+        for (std::size_t i = 0; i < answers.size(); ++i) {
+            callers.emplace_back([&, i] { answers[i] = client_->call("Greet", {std::to_string(i)}); });
+        }
+    }
+    for (std::size_t i = 0; i < answers.size(); ++i) {
+        EXPECT_EQ(answers[i].body, (json{{"result", "Hello " + std::to_string(i) + ", It's show time!"}})) << i;
+    }
+    EXPECT_EQ(client_->call("QuitApp", json::array()).status, 200);
+    EXPECT_EQ(process_->waitForExit(), 0) << process_->standardError();
 }
 
 TEST_F(HeadlessApp, RecentActivitiesAreNullWhenEmptyAndTheNewestTwentyOtherwise) {

@@ -14,6 +14,7 @@
 #include "shell/bridge_client.h"
 #include "shell/web_driver.h"
 #include "shell/x_windows.h"
+#include "support/fake_service.h"
 #include "support/temp_home.h"
 
 namespace qv::test {
@@ -252,6 +253,66 @@ TEST_F(WindowTest, WithAutomationAllowedADriverDrivesTheApplicationsOwnWindow) {
         EXPECT_TRUE(x_.waitForNoWindow(programs.front(), kTitle));
         ASSERT_TRUE(waitForNoProgram(*driver));
     }
+}
+
+// The web view's transport with answers in another encoding and messages the runtime would never send: every promise
+// settles with valid text and the application keeps answering.
+TEST_F(WindowTest, TheWindowsCallsAnswerWithRepairedTextAndSurviveMalformedMessages) {
+    FakeService server;
+    server.on("GET", "/latin1", Answer{.body = "caf\xE9", .contentType = "text/plain; charset=iso-8859-1"});
+    server.on("GET", "/at-dev/api/v5/attendance/available-actions/E",
+              Answer{.status = 502,
+                     .body = "<h1>Passerelle \xE9"
+                             "chou\xE9"
+                             "e</h1>"});
+    auto driver = startDriver({{"QV_AUTOMATION", "1"}, {"QV_API_ORIGIN", server.origin()}});
+    ASSERT_TRUE(driver);
+    const auto session = driver->newSession(QV_DESKTOP_BINARY_PROBE);
+    ASSERT_EQ(session.status, 200) << session.value.dump() << driver->process().standardError();
+    const std::string base = "/session/" + session.value["sessionId"].get<std::string>();
+    // Each script settles with what the promise gave: ["ok", value] or ["rejected", text].
+    const auto settle = [&](const std::string& call, const json& args = json::array()) {
+        return driver
+            ->command("POST", base + "/execute/async",
+                      {{"script", "const done = arguments[arguments.length - 1]; (" + call +
+                                      ").then((value) => done(['ok', value]), (error) => done(['rejected', String("
+                                      "error)]));"},
+                       {"args", args}})
+            .value;
+    };
+
+    const auto latin1 = settle("window.App.CustomRequest('GET', arguments[0], '', {})", {server.origin() + "/latin1"});
+    EXPECT_EQ(latin1[0], "ok") << latin1;
+    EXPECT_EQ(latin1[1]["text"], "caf\uFFFD") << latin1;
+    EXPECT_EQ(settle("window.App.GetAvailableActions('E')"),
+              (json{"rejected", "API returned status 502: <h1>Passerelle \uFFFDchou\uFFFDe</h1>"}));
+
+    const std::string post = "window.webkit.messageHandlers.qv.postMessage";
+    struct Case {
+        std::string name, script, answer;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"not JSON", post + "('{')", "malformed bridge message: message is not JSON"},
+             {"kind not a text", post + "(JSON.stringify({kind: 5}))", R"(malformed bridge message: no text "kind")"},
+             {"url not a text", post + "(JSON.stringify({kind: 'openURL', url: {}}))",
+              R"(malformed bridge message: no text "url")"},
+             {"method not a text", post + "(JSON.stringify({kind: 'call', method: 5}))", "message names no method"},
+             {"arguments not a list", post + "(JSON.stringify({kind: 'call', method: 'Greet', args: 'x'}))",
+              "error parsing arguments: arguments must be a list"},
+         }) {
+        const auto answer = driver
+                                ->command("POST", base + "/execute/async",
+                                          {{"script", "const done = arguments[arguments.length - 1]; " + c.script +
+                                                          ".then((text) => done(JSON.parse(text)), (e) => done("
+                                                          "'rejected: ' + e));"},
+                                           {"args", json::array()}})
+                                .value;
+        ASSERT_TRUE(answer.is_object()) << c.name << ": " << answer;
+        EXPECT_EQ(answer["error"].get<std::string>().rfind(c.answer, 0), 0u) << c.name << ": " << answer;
+    }
+    EXPECT_EQ(settle("window.App.Greet('still here')"), (json{"ok", "Hello still here, It's show time!"}));
+    EXPECT_EQ(driver->command("DELETE", base).status, 200);
+    ASSERT_TRUE(waitForNoProgram(*driver));
 }
 
 TEST_F(WindowTest, WithoutAutomationAllowedTheApplicationRefusesADriver) {
