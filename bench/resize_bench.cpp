@@ -1,6 +1,7 @@
-// ResizeImage on two realistic 1920 x 1080 screenshots, against a baseline measured in the same run: the whole image
-// decoded at once, the same sampling, and libpng's default encoder settings (adaptive row filters, level 6). Also
-// reports the peak heap of one resize as a multiple of the decoded source image.
+// ResizeImage on every benchmark frame (the folder's and synthetic ones, each stored as libpng's defaults write it),
+// against a baseline measured in the same run: the whole image decoded at once, the same sampling, and libpng's
+// default encoder settings (adaptive row filters, level 6). Also reports the peak heap of one resize as a multiple of
+// the decoded source image.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_frames.h"
 #include "imaging/nearest_scale.h"
 #include "imaging/png_codec.h"
 #include "libpng_defaults.h"
@@ -42,18 +44,18 @@ void countedFree(void* pointer) {
     std::free(block);
 }
 
-const std::filesystem::path kFrames = QV_BENCH_FRAMES;
 const std::filesystem::path kWork = std::filesystem::temp_directory_path() / "qv-resize-bench";
 
-std::filesystem::path copyOfFrame(const std::string& name) {
+std::filesystem::path storedFrame(const qv::bench::BenchFrame& frame) {
     std::filesystem::create_directories(kWork);
-    const auto copy = kWork / name;
-    std::filesystem::copy_file(kFrames / name, copy, std::filesystem::copy_options::overwrite_existing);
-    return copy;
+    const auto file = kWork / (frame.name + ".png");
+    const std::string png = qv::bench::encodeWithLibpngDefaults(frame.image);
+    std::ofstream(file, std::ios::binary).write(png.data(), static_cast<std::streamsize>(png.size()));
+    return file;
 }
 
-void BM_ResizeImage(benchmark::State& state, const std::string& frame) {
-    const auto source = copyOfFrame(frame);
+void BM_ResizeImage(benchmark::State& state, const qv::bench::BenchFrame& frame) {
+    const auto source = storedFrame(frame);
     std::string resized;
     std::size_t peak = 0;
     {
@@ -75,9 +77,9 @@ void BM_ResizeImage(benchmark::State& state, const std::string& frame) {
     state.counters["peak_x_decoded"] = static_cast<double>(peak) / decodedBytes;
 }
 
-void BM_ResizeWithLibpngDefaults(benchmark::State& state, const std::string& frame) {
-    const auto source = copyOfFrame(frame);
-    const auto target = kWork / ("baseline_" + frame);
+void BM_ResizeWithLibpngDefaults(benchmark::State& state, const qv::bench::BenchFrame& frame) {
+    const auto source = storedFrame(frame);
+    const auto target = kWork / ("baseline_" + frame.name + ".png");
     for (auto _ : state) {
         std::ifstream in(source, std::ios::binary);
         const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -95,12 +97,15 @@ void BM_ResizeWithLibpngDefaults(benchmark::State& state, const std::string& fra
     state.counters["file_KB"] = static_cast<double>(std::filesystem::file_size(target)) / 1000;
 }
 
-BENCHMARK_CAPTURE(BM_ResizeImage, text, std::string("screen-text-1080.png"))->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_ResizeWithLibpngDefaults, text, std::string("screen-text-1080.png"))
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_ResizeImage, mixed, std::string("screen-mixed-1080.png"))->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_ResizeWithLibpngDefaults, mixed, std::string("screen-mixed-1080.png"))
-    ->Unit(benchmark::kMillisecond);
+void registerResizeBenchmarks() {
+    for (const auto& frame : qv::bench::benchFrames()) {
+        benchmark::RegisterBenchmark(("BM_ResizeImage/" + frame.name).c_str(), BM_ResizeImage, frame)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("BM_ResizeWithLibpngDefaults/" + frame.name).c_str(), BM_ResizeWithLibpngDefaults,
+                                     frame)
+            ->Unit(benchmark::kMillisecond);
+    }
+}
 
 }  // namespace
 
@@ -111,4 +116,11 @@ void operator delete[](void* pointer) noexcept { countedFree(pointer); }
 void operator delete(void* pointer, std::size_t) noexcept { countedFree(pointer); }
 void operator delete[](void* pointer, std::size_t) noexcept { countedFree(pointer); }
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    registerResizeBenchmarks();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -22,14 +22,17 @@ export default defineConfig({
         test: {
           name: 'components',
           include: ['tests/components/**/*.test.ts'],
-          exclude: ['tests/components/attendance.test.ts'],
+          exclude: ['tests/components/attendance.test.ts', 'tests/components/livenessHost.test.ts'],
           isolate: false,
         },
       },
       {
         extends: true,
-        // This file replaces the identity-check components by module mocks, which must not leak to other files.
-        test: { name: 'mocked-checks', include: ['tests/components/attendance.test.ts'] },
+        // These files replace the identity checks or the detector by module mocks, which must not leak to other files.
+        test: {
+          name: 'mocked-checks',
+          include: ['tests/components/attendance.test.ts', 'tests/components/livenessHost.test.ts'],
+        },
       },
     ],
   },

@@ -1,5 +1,5 @@
-// PNG files through libpng: screenshots are written as 8-bit RGB when opaque (RGBA otherwise) at zlib's default level;
-// any PNG reads back as RGBA.
+// PNG files: screenshots are written as 8-bit RGB when opaque (RGBA otherwise), rows filtered adaptively and deflated
+// by libdeflate; any PNG reads back (through libpng) as RGBA.
 #pragma once
 
 #include <cstdint>

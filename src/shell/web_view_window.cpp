@@ -241,7 +241,18 @@ WebKitWebContext* newPersistentContext(const std::filesystem::path& dataFolder) 
                                                                         "base-cache-directory", cache.c_str(), nullptr);
     WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
     g_object_unref(manager);
+    // One local page and no browsing: the smallest memory and disk caches do.
+    webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     return context;
+}
+
+// Features the page never uses stay off, so the web process neither loads nor keeps them: no back/forward cache
+// (there is one page), no WebGL (the camera preview draws on a 2D canvas) and no GPU compositing, whose GL context
+// costs memory and start-up time for a page this simple.
+void trimSettings(WebKitSettings* settings) {
+    webkit_settings_set_enable_page_cache(settings, FALSE);
+    webkit_settings_set_enable_webgl(settings, FALSE);
+    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 }
 
 }  // namespace
@@ -289,6 +300,7 @@ Result<std::unique_ptr<WebViewWindow>> WebViewWindow::open(const WindowOptions& 
         g_signal_connect(self->view, "close", G_CALLBACK(endOnViewClose), self);
     }
     WebKitSettings* settings = webkit_web_view_get_settings(self->view);
+    trimSettings(settings);
     webkit_settings_set_enable_media_stream(settings, TRUE);
     const auto& rgba = options.background;
     const GdkRGBA background{rgba[0] / 255.0, rgba[1] / 255.0, rgba[2] / 255.0, rgba[3] / 255.0};

@@ -1,9 +1,16 @@
 #include "imaging/png_codec.h"
 
+#include <fmt/core.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
 
+#include "support/frame_files.h"
+#include "support/process.h"
 #include "support/temp_home.h"
 
 namespace qv::imaging {
@@ -47,6 +54,101 @@ TEST(PngCodec, RoundTripsPixelsAndWritesRgbOnlyForOpaqueImages) {
         EXPECT_EQ(decoded->width, 37);
         EXPECT_EQ(decoded->height, 21);
         EXPECT_EQ(decoded->pixels, original.pixels) << int(c.alpha);
+    }
+}
+
+// Content of the kinds the encoder meets, each favouring other row filters.
+RgbaImage content(const std::string& kind, int width, int height) {
+    RgbaImage image(width, height);
+    std::mt19937 random(7);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            std::uint8_t* pixel = image.row(y) + 4 * x;
+            if (kind == "noise") {
+                for (int c = 0; c < 3; ++c) pixel[c] = static_cast<std::uint8_t>(random());
+            } else if (kind == "gradient") {
+                pixel[0] = static_cast<std::uint8_t>(255 * x / width);
+                pixel[1] = static_cast<std::uint8_t>(255 * y / height);
+                pixel[2] = static_cast<std::uint8_t>(128 + (x - y) / 3);
+            } else if (kind == "text") {
+                const bool ink = (x % 9 < 2 || y % 13 == 4) && (x / 40 + y / 26) % 3 != 0;
+                std::fill(pixel, pixel + 3, ink ? 0x20 : 0xF4);
+            } else {
+                pixel[0] = 0x2B, pixel[1] = 0x57, pixel[2] = 0x9A;
+            }
+            pixel[3] = 0xFF;
+        }
+    }
+    return image;
+}
+
+// The pixels as a PNG stores them: RGB for an opaque image, RGBA otherwise.
+std::string storedPixels(const RgbaImage& image, int channels) {
+    std::string bytes;
+    for (std::size_t i = 0; i < image.pixels.size(); i += 4) {
+        bytes.append(reinterpret_cast<const char*>(image.pixels.data() + i), channels);
+    }
+    return bytes;
+}
+
+// Decodes with the second, libpng-free reader and compares its pixels with the source.
+void expectSecondReaderSees(const RgbaImage& original, const std::string& png, const std::string& label) {
+    test::TempHome home;
+    const auto file = home.path() / "image.png";
+    const auto pixels = home.path() / "pixels.bin";
+    test::writeFile(file, png);
+    const auto read =
+        test::runProcess({"/usr/bin/python3", QV_SECOND_PNG_READER, file.string(), pixels.string()}, {}, home.path());
+    ASSERT_EQ(read.exitStatus, 0) << label << ": " << read.standardOutput << read.standardError;
+    const int channels = colourType(png) == 2 ? 3 : 4;
+    EXPECT_EQ(read.standardOutput, fmt::format("{} {} {}\n", original.width, original.height, channels)) << label;
+    EXPECT_TRUE(test::readFile(pixels) == storedPixels(original, channels)) << label;
+}
+
+TEST(PngCodec, EveryKindOfContentDecodesToTheSamePixelsInTwoReaders) {
+    struct Case {
+        std::string kind;
+        int width, height;
+    };
+    for (const auto& c : std::vector<Case>{{"noise", 61, 40},
+                                           {"gradient", 257, 33},
+                                           {"text", 200, 60},
+                                           {"flat", 50, 20},
+                                           {"noise", 1, 9},
+                                           {"gradient", 9, 1},
+                                           {"flat", 1, 1}}) {
+        const std::string label = fmt::format("{} {}x{}", c.kind, c.width, c.height);
+        const RgbaImage original = content(c.kind, c.width, c.height);
+        auto png = encodePngToBytes(original);
+        ASSERT_TRUE(png.ok()) << label << ": " << png.error().message();
+        auto decoded = decodePng(asBytes(*png));
+        ASSERT_TRUE(decoded.ok()) << label << ": " << decoded.error().message();
+        EXPECT_TRUE(decoded->pixels == original.pixels) << label;
+        expectSecondReaderSees(original, *png, label);
+    }
+    const RgbaImage translucent = pattern(23, 17, 0x40);
+    expectSecondReaderSees(translucent, *encodePngToBytes(translucent), "translucent");
+}
+
+// Every frame of the benchmark folder: whole frames through libpng, a corner of each through the slower second reader.
+TEST(PngCodec, BenchmarkFramesDecodeToTheirOwnPixels) {
+    const auto frames = test::frameFiles(QV_BENCH_FRAMES);
+    if (frames.empty()) GTEST_SKIP() << "no frames in " << QV_BENCH_FRAMES;
+    for (const auto& frame : frames) {
+        const std::string label = frame.filename().string();
+        auto source = decodePngFile(frame);
+        ASSERT_TRUE(source.ok()) << label << ": " << source.error().message();
+        auto png = encodePngToBytes(*source);
+        ASSERT_TRUE(png.ok()) << label;
+        auto decoded = decodePng(asBytes(*png));
+        ASSERT_TRUE(decoded.ok()) << label << ": " << decoded.error().message();
+        EXPECT_TRUE(decoded->pixels == source->pixels) << label;
+
+        RgbaImage corner(std::min(source->width, 320), std::min(source->height, 120));
+        for (int y = 0; y < corner.height; ++y) {
+            std::copy_n(source->row(y + source->height - corner.height), corner.stride(), corner.row(y));
+        }
+        expectSecondReaderSees(corner, *encodePngToBytes(corner), label + " corner");
     }
 }
 

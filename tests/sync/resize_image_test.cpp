@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include "support/frame_files.h"
 #include "support/png_files.h"
 #include "support/temp_home.h"
 
@@ -66,8 +67,8 @@ TEST_F(ResizeImageTest, ShrinksToSixtyPercentCutTowardZeroWithNearestNeighbourSa
         ASSERT_EQ(image.width, c.newWidth) << c.width;
         ASSERT_EQ(image.height, c.newHeight) << c.width;
         EXPECT_EQ(image.format, PNG_FORMAT_RGB) << "opaque screenshots are written without alpha";
-        for (std::uint32_t y = 0; y < image.height; y += 7) {
-            for (std::uint32_t x = 0; x < image.width; x += 5) {
+        for (std::uint32_t y = 0; y < image.height; ++y) {
+            for (std::uint32_t x = 0; x < image.width; ++x) {
                 // The source pixel whose span holds the target pixel's centre.
                 const auto sx = static_cast<std::uint32_t>((2 * x + 1) * std::uint64_t{c.width} / (2 * c.newWidth));
                 const auto sy = static_cast<std::uint32_t>((2 * y + 1) * std::uint64_t{c.height} / (2 * c.newHeight));
@@ -75,6 +76,34 @@ TEST_F(ResizeImageTest, ShrinksToSixtyPercentCutTowardZeroWithNearestNeighbourSa
             }
         }
         EXPECT_EQ(test::readFile(source).empty(), false) << "the source stays";
+    }
+}
+
+// Real screens (text, a noisy wallpaper, a photo) through the whole path: every pixel of the shrunk copy is the
+// source pixel the rule names, whatever the encoder did to make the file small.
+TEST_F(ResizeImageTest, BenchmarkFramesShrinkToExactlyTheSampledPixels) {
+    const auto frames = test::frameFiles(QV_BENCH_FRAMES);
+    if (frames.empty()) GTEST_SKIP() << "no frames in " << QV_BENCH_FRAMES;
+    for (const auto& frame : frames) {
+        const auto source = home_.path() / frame.filename();
+        std::filesystem::copy_file(frame, source);
+        auto resized = resize(source);
+        ASSERT_TRUE(resized) << source << ": " << resized.error().message();
+        const auto original = readPng(source);
+        const auto image = readPng(*resized);
+        ASSERT_EQ(image.width, static_cast<std::uint32_t>(original.width * 0.6)) << source;
+        ASSERT_EQ(image.height, static_cast<std::uint32_t>(original.height * 0.6)) << source;
+        std::size_t wrong = 0;
+        for (std::uint32_t y = 0; y < image.height; ++y) {
+            const auto sy =
+                static_cast<std::uint32_t>((2 * y + 1) * std::uint64_t{original.height} / (2 * image.height));
+            for (std::uint32_t x = 0; x < image.width; ++x) {
+                const auto sx =
+                    static_cast<std::uint32_t>((2 * x + 1) * std::uint64_t{original.width} / (2 * image.width));
+                wrong += test::pixelAt(image, x, y) != test::pixelAt(original, sx, sy);
+            }
+        }
+        EXPECT_EQ(wrong, 0u) << source;
     }
 }
 

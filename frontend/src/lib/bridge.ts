@@ -18,6 +18,20 @@ export interface LocationResult {
   [key: string]: any;
 }
 
+/** One activity row as the core sends it (the fields the front end reads). */
+export interface ActivityRecord {
+  id: number;
+  timestamp: string;
+  app_title?: string;
+  idle_time?: number;
+  mouse_clicks?: number;
+  key_presses?: number;
+  app_usage?: string;
+  screenshot_url?: string;
+  is_uploaded?: boolean;
+  upload_status?: string;
+}
+
 export interface DeviceInfo {
   device_code: string;
   device_name: string;
@@ -68,6 +82,8 @@ export interface CoreMethods {
   CreateTemporaryCredentials(payload: { name: string }): Promise<JsonObject>;
   CreateLivenessSession(): Promise<JsonObject>;
   GetLivenessResult(sessionId: string, confidenceThreshold: number): Promise<JsonObject>;
+  GetRecentActivities(): Promise<ActivityRecord[] | null>;
+  ReadScreenshotAsBase64(path: string): Promise<string>;
   MinimizeToTray(): Promise<void>;
   QuitApp(): Promise<void>;
 }

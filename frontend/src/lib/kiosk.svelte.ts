@@ -5,7 +5,8 @@ import { employeeListFrom, sortByClockIn } from './colleagues';
 import { kioskClock } from './format';
 import { chooseLivenessMethod } from './livenessChoice';
 import { kioskResult } from './livenessResult';
-import { locateKiosk, type DeviceLocation } from './location';
+import { LOCATION_REQUIRED, locateKiosk, type DeviceLocation } from './location';
+import { OneAtATime } from './oneAtATime.svelte';
 import { readKioskRecord } from './branch';
 import { DIALOG_OPEN_DELAY_MS, ResultDialog, type ActionSource } from './resultDialog.svelte';
 import { StorageKey, readJson, writeJson, writeText } from './storage';
@@ -66,6 +67,10 @@ export class Kiosk {
   successMessage = $state('');
   supportOpen = $state(false);
   exitOpen = $state(false);
+  /** "Start Attendance" while it prepares the check. */
+  readonly starting = new OneAtATime();
+  /** An action of the result dialog while it is posted. */
+  readonly posting = new OneAtATime();
 
   private timers: ReturnType<typeof setInterval>[] = [];
   private closed = false;
@@ -184,7 +189,13 @@ export class Kiosk {
     else void this.checkCamera();
   }
 
-  async startAttendance(): Promise<void> {
+  /** "Start Attendance"; presses while a check starts or is on screen are ignored. */
+  startAttendance(): Promise<void> {
+    if (this.overlayOpen) return Promise.resolve();
+    return this.starting.run('', 'Locating...', () => this.prepareAttendance());
+  }
+
+  private async prepareAttendance(): Promise<void> {
     const record = this.record;
     if (!record?.company_uuid) {
       window.alert('Device data or Company UUID not found. Please re-register your device.');
@@ -198,8 +209,9 @@ export class Kiosk {
       return;
     }
     this.lastLocation = await locateKiosk();
+    if (this.closed) return;
     if (!this.lastLocation) {
-      window.alert('Location is required for attendance. Please enable location services.');
+      window.alert(LOCATION_REQUIRED);
       return;
     }
     this.overlayOpen = true;
@@ -210,6 +222,7 @@ export class Kiosk {
   }
 
   async onLivenessSuccess(payload: any): Promise<void> {
+    if (!this.overlayOpen) return;
     const result = kioskResult(payload);
     const userId = result.extractedUserId;
     this.matchedEmployee = (userId && this.employees.find((e) => e?.uuid === userId)) || null;
@@ -229,13 +242,22 @@ export class Kiosk {
     };
   }
 
-  async postAction(action: string): Promise<void> {
+  /** An action button of the result dialog; presses while a post runs are ignored. */
+  postAction(action: string): Promise<void> {
+    return this.posting.run(action, 'Locating...', (phase) => this.post(action, phase));
+  }
+
+  private async post(action: string, phase: (text: string) => void): Promise<void> {
+    const employee = this.matchedEmployee;
     this.lastLocation = await locateKiosk();
+    // The person walked away (dialog closed) or another took their place meanwhile: post nothing for them.
+    if (this.closed || !this.result.open || this.matchedEmployee !== employee) return;
+    phase('Posting...');
     const outcome = await postKioskAttendance({
       action,
       record: this.record,
       location: this.lastLocation,
-      employee: this.matchedEmployee,
+      employee,
       employees: this.employees,
     });
     if (!outcome.ok) {
@@ -245,7 +267,7 @@ export class Kiosk {
     this.successMessage = outcome.message;
     void this.result.close();
     await delay(DIALOG_OPEN_DELAY_MS);
-    this.successOpen = true;
+    if (!this.closed) this.successOpen = true;
   }
 
   closeSuccess(): void {

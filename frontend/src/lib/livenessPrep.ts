@@ -18,21 +18,20 @@ export interface PreparedSession {
 
 const DEFAULT_REGION = 'us-east-1';
 
-let cameraWrapperInstalled = false;
-
 /**
- * Some web views refuse detailed video constraints; ask for plain video instead, keeping the audio wish.
- * Installed once per page life and kept for every later user of the camera.
+ * Some web views refuse the detector's detailed video constraints; while a liveness check is on screen, ask for
+ * plain video instead, keeping the audio wish. Returns the function that puts the web view's own camera opening back,
+ * so later users of the camera (face recognition with its chosen device and size) get exactly what they ask for.
  */
-export function installCameraWrapper(): void {
-  if (cameraWrapperInstalled) return;
+export function installCameraWrapper(): () => void {
   const devices = navigator.mediaDevices;
   if (!devices?.getUserMedia) {
     console.warn('[LivenessReact] No camera-opening function; skipping compatibility wrapper');
-    return;
+    return () => {};
   }
+  const ownBefore = Object.getOwnPropertyDescriptor(devices, 'getUserMedia');
   const original = devices.getUserMedia.bind(devices);
-  devices.getUserMedia = async (constraints?: MediaStreamConstraints) => {
+  const wrapper = async (constraints?: MediaStreamConstraints) => {
     if (!constraints || typeof constraints.video !== 'object') return original(constraints);
     try {
       return await original({ audio: constraints.audio, video: true });
@@ -41,20 +40,34 @@ export function installCameraWrapper(): void {
       return original({ video: true });
     }
   };
-  cameraWrapperInstalled = true;
+  devices.getUserMedia = wrapper;
   console.log('[LivenessReact] getUserMedia patched for cross-platform compatibility');
+  return () => {
+    if (devices.getUserMedia !== wrapper) return;
+    if (ownBefore) Object.defineProperty(devices, 'getUserMedia', ownBefore);
+    else delete (devices as { getUserMedia?: unknown }).getUserMedia;
+  };
+}
+
+/** Thrown when the check was closed while it prepared: nothing more is started, nothing is reported. */
+export class PreparationCancelled extends Error {
+  constructor() {
+    super('liveness preparation cancelled');
+    this.name = 'PreparationCancelled';
+  }
 }
 
 async function probeCameraOrFail(settleMs: number): Promise<void> {
+  let stream: MediaStream;
   try {
-    const stream = await navigator.mediaDevices.getUserMedia({ video: true });
-    stream.getTracks().forEach((t) => t.stop());
-    await delay(settleMs);
+    stream = await navigator.mediaDevices.getUserMedia({ video: true });
   } catch (e: any) {
     throw new Error(
       `Camera access denied or unavailable: ${e?.message ?? e}. Please ensure your camera is connected and permissions are granted.`,
     );
   }
+  stream.getTracks().forEach((t) => t.stop());
+  await delay(settleMs);
 }
 
 /** The company: the given id, else the stored profile's, else the stored access token's claims. */
@@ -85,13 +98,25 @@ export function sessionIdFrom(result: any): string {
   return String(id);
 }
 
-export async function prepareLivenessSession(companyUUID: string, cameraSettleMs = 500): Promise<PreparedSession> {
-  installCameraWrapper();
-  await probeCameraOrFail(cameraSettleMs);
+/** Prepares one check; once `cancelled` says so, it starts no further step and fails with PreparationCancelled. */
+export async function prepareLivenessSession(
+  companyUUID: string,
+  cancelled: () => boolean = () => false,
+  cameraSettleMs = 500,
+): Promise<PreparedSession> {
+  const step = async <T>(work: () => Promise<T> | T): Promise<T> => {
+    if (cancelled()) throw new PreparationCancelled();
+    const value = await work();
+    if (cancelled()) throw new PreparationCancelled();
+    return value;
+  };
+  await step(() => probeCameraOrFail(cameraSettleMs));
   const companyId = livenessCompanyId(companyUUID);
   if (!companyId) throw new Error('Company ID is missing. Please ensure the device is properly registered.');
-  await core.SetCompanyUUID(companyId);
-  const { credentials, region } = credentialsFrom(await core.CreateTemporaryCredentials({ name: 'liveness-check-app' }));
-  const sessionId = sessionIdFrom(await core.CreateLivenessSession());
+  await step(() => core.SetCompanyUUID(companyId));
+  const { credentials, region } = credentialsFrom(
+    await step(() => core.CreateTemporaryCredentials({ name: 'liveness-check-app' })),
+  );
+  const sessionId = sessionIdFrom(await step(() => core.CreateLivenessSession()));
   return { region, sessionId, credentials };
 }

@@ -15,6 +15,9 @@ export interface DeviceLocation {
 
 export type LocationPermission = 'granted' | 'denied';
 
+/** Told to the user when an attendance step needs a position and none could be found. */
+export const LOCATION_REQUIRED = 'Location is required for attendance. Please enable location services.';
+
 export interface LocationOutcome {
   location: DeviceLocation | null;
   permission: LocationPermission;

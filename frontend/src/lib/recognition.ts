@@ -48,8 +48,20 @@ export function interpretRecognition(httpOk: boolean, body: any, now = new Date(
   };
 }
 
-export async function sendRecognition(form: FormData, fetchFn: typeof fetch = fetch): Promise<RecognitionOutcome> {
-  const response = await fetchFn(recognitionUrl(), { method: 'POST', headers: { Accept: 'application/json' }, body: form });
+/** A recognition answer takes a second or two; one that has not come after this never will. */
+const RECOGNITION_TIMEOUT_MS = 60_000;
+
+export async function sendRecognition(
+  form: FormData,
+  fetchFn: typeof fetch = fetch,
+  timeoutMs = RECOGNITION_TIMEOUT_MS,
+): Promise<RecognitionOutcome> {
+  const response = await fetchFn(recognitionUrl(), {
+    method: 'POST',
+    headers: { Accept: 'application/json' },
+    body: form,
+    signal: AbortSignal.timeout(timeoutMs),
+  });
   let body: any = null;
   try {
     body = await response.json();

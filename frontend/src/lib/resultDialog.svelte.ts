@@ -20,34 +20,52 @@ export class ResultDialog {
   actions = $state<string[]>([]);
   actionsLoading = $state(false);
 
+  // Bumped by every show, close and reset: a late answer or timer of an earlier verdict sees that it is no longer
+  // current and changes nothing, so one person's actions never reach the next person's dialog.
+  private generation = 0;
+
   /** Opens on `record`, shortly, and meanwhile fetches the actions from `source` when there is one. */
   async show(record: LivenessRecord, source: ActionSource | null): Promise<void> {
+    const generation = ++this.generation;
     this.record = record;
     this.actions = [];
-    if (source) void this.loadActions(source);
+    this.actionsLoading = false;
+    if (source) void this.loadActions(source, generation);
     await delay(DIALOG_OPEN_DELAY_MS);
-    this.open = true;
+    if (generation === this.generation) this.open = true;
   }
 
-  private async loadActions(source: ActionSource): Promise<void> {
+  private async loadActions(source: ActionSource, generation: number): Promise<void> {
     this.actionsLoading = true;
+    let actions: string[] = [];
     try {
-      this.actions = await source.fetch();
+      actions = await source.fetch();
     } catch (e) {
       source.onFailure(e);
-      this.actions = [];
-    } finally {
-      this.actionsLoading = false;
     }
+    if (generation !== this.generation) return;
+    this.actions = actions;
+    this.actionsLoading = false;
   }
 
-  /** Closes at once; the content goes after the fade, unless the dialog was opened again meanwhile. */
+  /** Closes at once; the content goes after the fade, unless another verdict came meanwhile. */
   async close(): Promise<void> {
+    const generation = ++this.generation;
     this.open = false;
     await delay(DIALOG_CLEAR_DELAY_MS);
-    if (!this.open) {
-      this.record = null;
-      this.actions = [];
-    }
+    if (generation === this.generation) this.clear();
+  }
+
+  /** Closes and forgets at once: the person it was for has gone. */
+  reset(): void {
+    this.generation++;
+    this.open = false;
+    this.clear();
+  }
+
+  private clear(): void {
+    this.record = null;
+    this.actions = [];
+    this.actionsLoading = false;
   }
 }

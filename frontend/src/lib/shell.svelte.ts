@@ -9,7 +9,7 @@ import { deviceIdOf, registerThisDevice, type RegistrationState } from './device
 import { decodeTokenPayload } from './jwt';
 import { chooseLivenessMethod } from './livenessChoice';
 import { actionableUserId, dashboardResult, errorResult } from './livenessResult';
-import { locateDevice, type DeviceLocation } from './location';
+import { LOCATION_REQUIRED, locateDevice, type DeviceLocation } from './location';
 import {
   allGranted,
   cameraPermissionState,
@@ -31,13 +31,14 @@ import {
   employeeId,
   type DisplayUser,
 } from './profile';
+import { OneAtATime } from './oneAtATime.svelte';
 import { DIALOG_CLEAR_DELAY_MS, ResultDialog, type ActionSource } from './resultDialog.svelte';
 import { signIn } from './signIn';
 import { INDIVIDUAL_MODE, StorageKey, clearSignIn, readJson, readText, remove, writeText } from './storage';
 import { silentTokenRefresh } from './tokenRefresh';
 import { delay, errorMessage } from './values';
 
-export type Screen = 'welcome' | 'login' | 'common' | 'commonModeHome' | 'dashboard' | 'profile';
+export type Screen = 'welcome' | 'login' | 'common' | 'commonModeHome' | 'dashboard' | 'profile' | 'activity';
 
 const TOKEN_REFRESH_MS = 300_000;
 const ANALYTICS_RELOAD_MS = 30_000;
@@ -71,15 +72,23 @@ export class Shell {
   readonly result = new ResultDialog();
   successMessage = $state('');
   successOpen = $state(false);
+  readonly posting = new OneAtATime();
+  /** Counts the core's capture and sync reports, so a view of the recorded activity knows when to reload. */
+  captureReports = $state(0);
 
   private timers: ReturnType<typeof setInterval>[] = [];
   private stopped = false;
+  // Bumped when a person's session ends or a new one begins; answers that arrive for an earlier one are dropped.
+  private session = 0;
+  private readonly followOnline = () => (this.permissions.internet = navigator.onLine);
 
   // ---- start-up -------------------------------------------------------------------------------------------
 
   /** Runs the start-up sequence; resolves once the screen is chosen and the location is known. */
   async start(): Promise<void> {
     this.subscribeEvents();
+    window.addEventListener('online', this.followOnline);
+    window.addEventListener('offline', this.followOnline);
     const base = apiBaseURL();
     if (base) await core.SetAPIBaseURL(base).catch((e) => console.error('[FRONTEND] SetAPIBaseURL failed:', e));
     await this.refreshToken();
@@ -109,16 +118,20 @@ export class Shell {
     this.stopped = true;
     this.timers.forEach(clearInterval);
     this.timers = [];
+    window.removeEventListener('online', this.followOnline);
+    window.removeEventListener('offline', this.followOnline);
   }
 
   private subscribeEvents(): void {
     // Capture start and end change nothing on screen; the status event that follows does.
     onCoreEvent('screenshot:capturing', () => {});
     onCoreEvent('screenshot:synced', () => {
+      this.captureReports++;
       writeText(StorageKey.screenshotHasSynced, 'true');
       if (this.screenshotStatus !== 'Failed') this.screenshotStatus = 'Active';
     });
     onCoreEvent('screenshot:status', (status) => {
+      this.captureReports++;
       if (status === 'Failed') this.screenshotStatus = 'Failed';
       else if (typeof status === 'string' && status.startsWith('Disabled')) this.screenshotStatus = status;
       else this.screenshotStatus = readText(StorageKey.screenshotHasSynced) === 'true' ? 'Active' : 'Enabled';
@@ -197,6 +210,7 @@ export class Shell {
   }
 
   async logout(): Promise<void> {
+    this.endPersonState();
     await core.SetAttendanceContext('', '', '', '').catch((e) => console.error('[FRONTEND] Clearing context failed:', e));
     clearSignIn();
     this.screenshotStatus = 'Disabled';
@@ -207,7 +221,31 @@ export class Shell {
     this.permissions.camera = 'prompt';
   }
 
+  /** Forgets everything that belonged to the person signed in so far, and disowns their pending answers. */
+  private endPersonState(): void {
+    this.session++;
+    this.analytics = null;
+    this.analyticsLoading = false;
+    this.employees = [];
+    this.device = null;
+    this.registrationState = 'registering';
+    this.registrationError = '';
+    this.registrationBusy = false;
+    this.overlayOpen = false;
+    this.result.reset();
+    this.successOpen = false;
+    this.successMessage = '';
+    this.permissionDialogOpen = false;
+  }
+
+  /** A check that tells whether the session current now is still the current one. */
+  private sessionCheck(): () => boolean {
+    const session = this.session;
+    return () => session === this.session;
+  }
+
   signIn(email: string, password: string) {
+    this.endPersonState();
     return signIn(email, password, {
       tokensStored: (claims) => (this.user = displayUserFromClaims(claims)),
       profileLoaded: (profile) => this.adoptProfile(profile),
@@ -275,9 +313,11 @@ export class Shell {
   // ---- device registration ---------------------------------------------------------------------------------
 
   async registerDevice(accessToken: string): Promise<void> {
+    const current = this.sessionCheck();
     this.registrationBusy = true;
     this.registrationError = '';
     const outcome = await registerThisDevice(accessToken);
+    if (!current()) return;
     this.registrationState = outcome.state;
     if (outcome.state === 'registered') {
       this.device = outcome.device ?? null;
@@ -301,6 +341,7 @@ export class Shell {
   // ---- dashboard data --------------------------------------------------------------------------------------
 
   async loadAnalytics(): Promise<void> {
+    const current = this.sessionCheck();
     this.analyticsLoading = true;
     try {
       const token = readText(StorageKey.accessToken);
@@ -316,10 +357,13 @@ export class Shell {
         return;
       }
       const result = await core.GetEmployeeAnalytics(branch, token);
+      if (!current()) return;
       this.analytics = result?.data ?? null;
       if (company) {
         try {
-          this.employees = employeeListFrom(await core.GetEmployeeList(company, branch));
+          const employees = employeeListFrom(await core.GetEmployeeList(company, branch));
+          if (!current()) return;
+          this.employees = employees;
         } catch (e) {
           console.error('[FRONTEND] GetEmployeeList failed:', e);
         }
@@ -328,7 +372,7 @@ export class Shell {
     } catch (e) {
       console.error('[FRONTEND] Analytics load failed:', e);
     } finally {
-      this.analyticsLoading = false;
+      if (current()) this.analyticsLoading = false;
     }
   }
 
@@ -362,6 +406,8 @@ export class Shell {
   // ---- attendance ------------------------------------------------------------------------------------------
 
   startAttendance(): void {
+    // A second press while the check is on screen would draw the method (and count a liveness check) again.
+    if (this.overlayOpen) return;
     this.livenessEnabled = chooseLivenessMethod();
     this.overlayOpen = true;
   }
@@ -371,6 +417,7 @@ export class Shell {
   }
 
   async onLivenessSuccess(payload: any): Promise<void> {
+    if (!this.overlayOpen) return;
     const result = dashboardResult(payload, this.loggedInEmployeeId);
     const userId = actionableUserId(result);
     this.overlayOpen = false;
@@ -378,6 +425,7 @@ export class Shell {
   }
 
   async onLivenessError(payload: unknown): Promise<void> {
+    if (!this.overlayOpen) return;
     this.overlayOpen = false;
     await this.result.show(errorResult(payload), null);
   }
@@ -393,10 +441,18 @@ export class Shell {
     };
   }
 
-  async postAction(action: string): Promise<void> {
+  /** An action button of the result dialog; presses while a post runs are ignored. */
+  postAction(action: string): Promise<void> {
+    return this.posting.run(action, 'Locating...', (phase) => this.post(action, phase));
+  }
+
+  private async post(action: string, phase: (text: string) => void): Promise<void> {
+    const current = this.sessionCheck();
     const location = await this.locate();
+    if (!current()) return;
     if (!location?.latitude || !location?.longitude) {
       console.log('Cannot proceed without location');
+      window.alert(LOCATION_REQUIRED);
       return;
     }
     const accessToken = readText(StorageKey.accessToken);
@@ -410,22 +466,27 @@ export class Shell {
       window.alert('Device not registered. Please restart the application.');
       return;
     }
+    phase('Posting...');
+    let message: string;
     try {
-      const message = await postIndividualAttendance({
+      message = await postIndividualAttendance({
         action,
         accessToken,
         deviceUuid,
         location,
         department: postDepartment(this.profile, this.analytics),
       });
-      await this.loadAnalytics();
-      this.successMessage = message;
-      void this.result.close();
-      await delay(DIALOG_CLEAR_DELAY_MS);
-      this.successOpen = true;
     } catch (e) {
-      window.alert(`Failed to record attendance: ${errorMessage(e)}`);
+      if (current()) window.alert(`Failed to record attendance: ${errorMessage(e)}`);
+      return;
     }
+    if (!current()) return;
+    await this.loadAnalytics();
+    if (!current()) return;
+    this.successMessage = message;
+    void this.result.close();
+    await delay(DIALOG_CLEAR_DELAY_MS);
+    if (current()) this.successOpen = true;
   }
 
   closeSuccess(): void {
@@ -436,6 +497,10 @@ export class Shell {
 
   showProfile(): void {
     this.screen = 'profile';
+  }
+
+  showActivity(): void {
+    this.screen = 'activity';
   }
 
   backToDashboard(): void {

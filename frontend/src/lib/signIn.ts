@@ -6,7 +6,7 @@ import { branchCode, branchUUID, companyUUID, employeeId } from './profile';
 import { signInErrorText } from './signInErrors';
 import { INDIVIDUAL_MODE, StorageKey, writeJson, writeText } from './storage';
 import { accessTokenFrom, signInToken } from './tokens';
-import { errorMessage } from './values';
+import { errorMessage, isPresent } from './values';
 
 export interface SignInHooks {
   /** The tokens are stored; the display user comes from the access token's claims. */
@@ -39,7 +39,8 @@ async function authenticate(email: string, password: string): Promise<CustomResp
   );
   if (!response.ok) throw new Error(`Invalid credentials: ${bodyText(response)} (Status: ${response.status})`);
   const data = response.data ?? {};
-  if (data.code === 'VALIDATION_ERROR' || data.success === false || data.error !== undefined) {
+  // Servers send "error": null (or "", or false) beside a good answer; only an actual error refuses the sign-in.
+  if (data.code === 'VALIDATION_ERROR' || data.success === false || (isPresent(data.error) && data.error !== false)) {
     throw new Error(data.message || data.error || 'Login validation failed');
   }
   return response;

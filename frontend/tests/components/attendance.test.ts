@@ -2,6 +2,7 @@ import { fireEvent } from '@testing-library/svelte';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { fail, jsonResponse, makeToken } from '../support/bridge-double';
 import { APPROVED_KIOSK } from '../support/kiosk-record';
+import { deferred } from '../support/deferred';
 import { startApp, storeKiosk } from '../support/shell';
 
 // The identity checks need a camera and the cloud; here the test decides what they report.
@@ -180,5 +181,140 @@ describe('kiosk attendance', () => {
     expect(await screen.findByRole('heading', { name: 'Welcome to Quorvane' })).toBeInTheDocument();
     expect(bridge.callsTo('SetCommonMode')).toContainEqual([false]);
     expect(localStorage.getItem('commonModeDevice')).toBeNull();
+  });
+});
+
+describe('one post at a time', () => {
+  const ACCESS = makeToken({ name: 'Ada', exp: 4_000_000_000 });
+
+  function storeSession() {
+    localStorage.setItem('accessToken', ACCESS);
+    localStorage.setItem('mode', 'individual');
+    localStorage.setItem('deviceInfo', JSON.stringify({ uuid: 'dev-1' }));
+    localStorage.setItem('profileData', JSON.stringify({ uuid: 'emp-1', branch_uuid: 'b-1', company_uuid: 'c-1' }));
+  }
+
+  async function verifiedOnDashboard(handlers: Record<string, (...a: any[]) => unknown>) {
+    storeSession();
+    const app = await startApp({
+      GetLocation: () => IP_LOCATION,
+      CheckDeviceRegistration: () => ({ data: { uuid: 'dev-1' } }),
+      GetEmployeeAnalytics: () => ({ data: {} }),
+      GetAvailableActions: () => ({ data: { available_actions: ['clock_in'] } }),
+      ...handlers,
+    });
+    const start = await app.screen.findByRole('button', { name: '+ Attendance' });
+    await vi.waitFor(() => expect(start).toBeEnabled());
+    await fireEvent.click(start);
+    (window as any).__checkPayload = recognised('emp-1');
+    await fireEvent.click(await app.screen.findByRole('button', { name: 'Report success' }));
+    return app;
+  }
+
+  it('a double press of an action posts once; its button says "Posting..." until the answer', async () => {
+    const answer = deferred();
+    const post = vi.fn(() => answer.promise);
+    const { screen } = await verifiedOnDashboard({
+      CustomRequest: (_m: string, url: string) => (url.endsWith('/attendance') ? post() : jsonResponse(404, {})),
+    });
+    const button = await screen.findByRole('button', { name: 'CLOCK IN' });
+    // Two presses before the page has even re-rendered, then one more on the busy button.
+    void fireEvent.click(button);
+    await fireEvent.click(button);
+    await vi.waitFor(() => expect(button).toHaveTextContent('Posting...'));
+    expect(button).toBeDisabled();
+    await fireEvent.click(button);
+    answer.resolve(jsonResponse(201, { message: 'Clocked in at 09:00' }));
+    expect(await screen.findByText('Clocked in at 09:00')).toBeInTheDocument();
+    expect(post).toHaveBeenCalledTimes(1);
+  });
+
+  it('a post without coordinates says so and posts nothing', async () => {
+    let located = true;
+    const { screen, bridge } = await verifiedOnDashboard({ GetLocation: () => (located ? IP_LOCATION : null) });
+    const button = await screen.findByRole('button', { name: 'CLOCK IN' });
+    located = false;
+    await fireEvent.click(button);
+    await vi.waitFor(() =>
+      expect(window.alert).toHaveBeenCalledWith('Location is required for attendance. Please enable location services.'),
+    );
+    expect(bridge.callsTo('CustomRequest').filter(([, url]) => String(url).endsWith('/attendance'))).toEqual([]);
+    expect(button).toBeEnabled();
+  });
+
+  it('Escape closes the identity check', async () => {
+    storeSession();
+    const { screen } = await startApp({ GetLocation: () => IP_LOCATION, GetEmployeeAnalytics: () => ({ data: {} }) });
+    const start = await screen.findByRole('button', { name: '+ Attendance' });
+    await vi.waitFor(() => expect(start).toBeEnabled());
+    start.focus();
+    await fireEvent.click(start);
+    expect(screen.getByRole('dialog', { name: 'Identity check' })).toHaveFocus();
+    await fireEvent.keyDown(document.activeElement!, { key: 'Escape' });
+    expect(screen.queryByRole('dialog', { name: 'Identity check' })).toBeNull();
+    expect(start).toHaveFocus();
+  });
+
+  it('on the kiosk, a double "Start Attendance" prepares one check and says "Locating..." meanwhile', async () => {
+    storeKiosk(APPROVED_KIOSK);
+    const place = deferred();
+    let hold = false;
+    const { screen, bridge } = await startApp({
+      GetLocation: () => (hold ? place.promise : { city: 'Oslo' }),
+    });
+    const start = await screen.findByRole('button', { name: 'Start Attendance' });
+    await vi.waitFor(() => expect(bridge.callsTo('GetAlsoWorking')).toHaveLength(1));
+    const uuidsBefore = bridge.callsTo('SetProfileUUIDs').length;
+    hold = true;
+    void fireEvent.click(start);
+    await fireEvent.click(start);
+    await vi.waitFor(() => expect(start).toHaveTextContent('Locating...'));
+    expect(start).toBeDisabled();
+    place.resolve({ city: 'Oslo' });
+    expect(await screen.findByRole('dialog', { name: 'Identity check' })).toBeInTheDocument();
+    expect(bridge.callsTo('SetProfileUUIDs').length - uuidsBefore).toBe(1);
+  });
+
+  it('on the kiosk, a double press of an action posts once', async () => {
+    storeKiosk(APPROVED_KIOSK);
+    const answer = deferred();
+    const { screen, bridge } = await startApp({
+      GetLocation: () => ({ city: 'Oslo' }),
+      GetEmployeeList: () => ({ data: [{ uuid: 'e1', first_name: 'Ada', last_name: 'L' }] }),
+      GetAvailableActions: () => ({ data: { available_actions: ['clock_in'] } }),
+      PostCommonAttendance: () => answer.promise,
+    });
+    await fireEvent.click(await screen.findByRole('button', { name: 'Start Attendance' }));
+    (window as any).__checkPayload = recognised('e1');
+    await fireEvent.click(await screen.findByRole('button', { name: 'Report success' }));
+    const button = await screen.findByRole('button', { name: 'CLOCK IN' });
+    void fireEvent.click(button);
+    await fireEvent.click(button);
+    await vi.waitFor(() => expect(button).toHaveTextContent('Posting...'));
+    answer.resolve({ message: 'Welcome, Ada' });
+    expect(await screen.findByText('Welcome, Ada')).toBeInTheDocument();
+    expect(bridge.callsTo('PostCommonAttendance')).toHaveLength(1);
+  });
+
+  it("on the kiosk, a late answer for one person's actions never reaches the next person", async () => {
+    storeKiosk(APPROVED_KIOSK);
+    const actionsOfA = deferred();
+    const { screen } = await startApp({
+      GetLocation: () => ({ city: 'Oslo' }),
+      GetEmployeeList: () => ({ data: [{ uuid: 'a', first_name: 'Ann' }, { uuid: 'b', first_name: 'Bo' }] }),
+      GetAvailableActions: (id: string) => (id === 'a' ? actionsOfA.promise : { data: { available_actions: ['clock_out'] } }),
+    });
+    for (const person of ['a', 'b']) {
+      await fireEvent.click(await screen.findByRole('button', { name: 'Start Attendance' }));
+      (window as any).__checkPayload = recognised(person);
+      await fireEvent.click(await screen.findByRole('button', { name: 'Report success' }));
+      await screen.findByRole('dialog', { name: 'Liveness Check Result' });
+      if (person === 'a') await fireEvent.click(screen.getByRole('button', { name: 'Close result' }));
+    }
+    expect(await screen.findByRole('button', { name: 'CLOCK OUT' })).toBeInTheDocument();
+    actionsOfA.resolve({ data: { available_actions: ['clock_in'] } });
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    expect(screen.queryByRole('button', { name: 'CLOCK IN' })).toBeNull();
+    expect(screen.getByRole('button', { name: 'CLOCK OUT' })).toBeInTheDocument();
   });
 });

@@ -1,6 +1,7 @@
 import { fireEvent } from '@testing-library/svelte';
 import { describe, expect, it, vi } from 'vitest';
 import { fail, makeToken } from '../support/bridge-double';
+import { installOnline } from '../support/fakes';
 import { startApp } from '../support/shell';
 
 const PROFILE = {
@@ -56,14 +57,14 @@ describe('dashboard', () => {
     expect(screen.getByText('No colleagues currently working')).toBeInTheDocument();
   });
 
-  it('the profile shows the employee and "🚪 Logout" signs out', async () => {
+  it('the profile shows the employee and "Logout" signs out', async () => {
     storeSession();
     const { screen, bridge } = await startApp();
     await fireEvent.click(await screen.findByRole('button', { name: /Hello Ada Lovelace/ }));
     expect(screen.getByText('EMP-001')).toBeInTheDocument();
     expect(screen.getByText('Europe/Oslo')).toBeInTheDocument();
     expect(screen.getByText('Not specified')).toBeInTheDocument();
-    await fireEvent.click(screen.getByRole('button', { name: '🚪 Logout' }));
+    await fireEvent.click(screen.getByRole('button', { name: 'Logout' }));
     expect(await screen.findByRole('heading', { name: 'Welcome to Quorvane' })).toBeInTheDocument();
     expect(localStorage.getItem('profileData')).toBeNull();
     expect(localStorage.getItem('cameraPermission')).toBeNull();
@@ -75,5 +76,36 @@ describe('dashboard', () => {
     const { screen, bridge } = await startApp();
     await fireEvent.click(await screen.findByTitle('Click to manage Screen Recording (Screenshot) permissions'));
     expect(bridge.callsTo('OpenSystemSettings')).toEqual([['screenshot']]);
+  });
+
+  it('one colleague clocked in twice shows twice, and the list does not stay loading', async () => {
+    storeSession();
+    const { screen } = await startApp({
+      GetEmployeeAnalytics: () => ({
+        data: {
+          also_working: [
+            { employee_id: 'e1', current_status: 'Working', clock_in_time: '2026-03-10T08:00:00Z' },
+            { employee_id: 'e1', current_status: 'Working', clock_in_time: '2026-03-10T13:00:00Z' },
+            { current_status: 'Working' },
+            { current_status: 'Break' },
+          ],
+        },
+      }),
+      GetEmployeeList: () => ({ data: [{ uuid: 'e1', first_name: 'Bo', last_name: 'Berg' }] }),
+    });
+    await vi.waitFor(() => expect(screen.getAllByText('Bo Berg')).toHaveLength(2));
+    expect(screen.getAllByText('Unknown Employee')).toHaveLength(2);
+  });
+
+  it('the footer follows the online and offline events', async () => {
+    storeSession();
+    const { screen } = await startApp();
+    expect(await screen.findByText('✓ Online')).toBeInTheDocument();
+    installOnline(false);
+    window.dispatchEvent(new Event('offline'));
+    expect(await screen.findByText('✗ Offline')).toBeInTheDocument();
+    installOnline(true);
+    window.dispatchEvent(new Event('online'));
+    expect(await screen.findByText('✓ Online')).toBeInTheDocument();
   });
 });

@@ -64,4 +64,20 @@ describe('kiosk home', () => {
     await fireEvent.click(await screen.findByRole('button', { name: 'Start Attendance' }));
     expect(window.alert).toHaveBeenCalledWith('Device data or Company UUID not found. Please re-register your device.');
   });
+
+  it('one person clocked in twice today is listed twice instead of "Loading..." for good', async () => {
+    installCamera();
+    storeKiosk(APPROVED_KIOSK);
+    const { screen } = await startApp({
+      GetEmployeeList: () => ({ data: [{ uuid: 'e1', first_name: 'Ada', last_name: 'L' }] }),
+      GetAlsoWorking: () => ({
+        data: [
+          { employee_id: 'e1', clock_in_time: '2026-03-10T08:05:00Z', clock_out_time: '2026-03-10T12:00:00Z' },
+          { employee_id: 'e1', clock_in_time: '2026-03-10T13:00:00Z', current_status: 'Active' },
+        ],
+      }),
+    });
+    await vi.waitFor(() => expect(screen.getAllByText('Ada L')).toHaveLength(2));
+    expect(screen.queryByText('Loading...')).toBeNull();
+  });
 });

@@ -67,6 +67,16 @@ describe('sign-in', () => {
     expect(bridge.callsTo('LogError').filter(([m]) => String(m).startsWith('Login failed'))).toEqual([]);
   });
 
+  it.each([null, '', false])('an answer carrying "error": %j beside its token signs in', async (error) => {
+    const { screen } = await signInWith({
+      CustomRequest: servers({
+        [config.AUTH_SIGNIN_URL]: () => jsonResponse(200, { token: 'SIGNIN', error }),
+      }),
+    });
+    expect(await screen.findByText('Hello Grace Hopper')).toBeInTheDocument();
+    expect(localStorage.getItem('refreshToken')).toBe('SIGNIN');
+  });
+
   it('goes on with the token claims when the profile is refused', async () => {
     const { screen, bridge } = await signInWith({
       CustomRequest: servers({ [config.EMPLOYEE_PROFILE_API_URL]: () => jsonResponse(403, { message: 'no' }) }),
@@ -109,7 +119,7 @@ describe('sign-in', () => {
     ],
   ])('%s', async (_name, overrides, shown, stepLabel) => {
     const { screen, bridge } = await signInWith({ CustomRequest: servers(overrides) });
-    expect(await screen.findByRole('alert')).toHaveTextContent(`⚠️ ${shown}`);
+    expect(await screen.findByRole('alert')).toHaveTextContent(shown);
     expect(screen.getByLabelText('Email')).toHaveValue('grace@navy.mil');
     const report = bridge.callsTo('LogError').find(([m]) => String(m).startsWith('Login failed'));
     expect(report?.[0]).toContain(`. Step: ${stepLabel}. Target: `);
@@ -121,7 +131,7 @@ describe('sign-in', () => {
     const { screen, bridge } = await startApp();
     await fireEvent.click(screen.getByRole('button', { name: /Individual Mode/ }));
     await fireEvent.click(screen.getByRole('button', { name: 'Login' }));
-    expect(screen.getByRole('alert')).toHaveTextContent('⚠️ Please enter credentials');
+    expect(screen.getByRole('alert')).toHaveTextContent('Please enter credentials');
     expect(bridge.callsTo('CustomRequest').filter(([m]) => m === 'POST')).toEqual([]);
   });
 

@@ -1,6 +1,7 @@
 import type { Route } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 import { APPROVED_KIOSK } from '../support/kiosk-record';
+import { expectAccessible } from './support/axe';
 import { jpegSize, multipartParts } from './support/jpeg';
 import { useServedApp } from './support/suite';
 
@@ -99,16 +100,19 @@ describe('attendance in Chromium with a fake camera', () => {
     await page.getByText('Hello Ada Lovelace').waitFor();
     await page.getByText('Alan Turing').waitFor();
     await app.screenshot('dashboard');
+    await expectAccessible(page, 'dashboard');
 
     await page.getByRole('button', { name: '+ Attendance' }).click();
     await page.getByRole('button', { name: 'Capture & Recognize' }).waitFor();
     await page.waitForFunction(() => (document.querySelector('video')?.videoWidth ?? 0) > 0);
     await app.screenshot('face-recognition');
+    await expectAccessible(page, 'face-recognition');
     await page.getByRole('button', { name: 'Capture & Recognize' }).click();
 
     await page.getByRole('heading', { name: 'Live Person Detected' }).waitFor();
     await page.getByRole('button', { name: 'CLOCK OUT' }).waitFor();
     await app.screenshot('result-dialog');
+    await expectAccessible(page, 'result-dialog');
     expect(sent).toHaveLength(1);
     expect(sent[0]).toMatchObject({
       fields: ['collection_name', 'branch_id', 'threshold', 'file'],
@@ -122,6 +126,7 @@ describe('attendance in Chromium with a fake camera', () => {
     await page.getByRole('button', { name: 'CLOCK OUT' }).click();
     await page.getByText('CLOCK OUT recorded successfully!').waitFor();
     await app.screenshot('success-dialog');
+    await expectAccessible(page, 'success-dialog');
     const posts = app.bridge.callsTo('CustomRequest').filter(([, url]) => String(url).endsWith('/attendance'));
     expect(posts).toHaveLength(1);
     expect(JSON.parse(String(posts[0][2]))).toEqual({
@@ -164,11 +169,13 @@ describe('attendance in Chromium with a fake camera', () => {
     await page.getByRole('heading', { name: 'Harbour Office' }).waitFor();
     await page.getByText('Alan Turing').waitFor();
     await app.screenshot('kiosk-home');
+    await expectAccessible(page, 'kiosk-home');
     expect(suite.server.served.some((p) => p.includes('livenessIsland'))).toBe(false);
 
     await page.getByRole('button', { name: 'Start Attendance' }).click();
     await page.getByRole('heading', { name: 'Liveness Setup Failed' }).waitFor({ timeout: 45_000 });
     await app.screenshot('liveness-error');
+    await expectAccessible(page, 'liveness-error');
     expect(suite.server.served.some((p) => p.includes('livenessIsland'))).toBe(true);
     expect(app.bridge.callsTo('SetCompanyUUID')).toEqual([['company-1']]);
     expect(app.bridge.callsTo('GetLivenessResult')).toEqual([]);
@@ -194,8 +201,20 @@ describe('attendance in Chromium with a fake camera', () => {
     await page.getByRole('button', { name: 'Capture & Recognize' }).click();
     await page.getByRole('button', { name: 'CLOCK IN' }).waitFor();
     await app.screenshot('kiosk-result');
+    await expectAccessible(page, 'kiosk-result');
     await page.getByRole('button', { name: 'CLOCK IN' }).click();
     await page.getByText('Welcome, Alan!').waitFor();
+    await expectAccessible(page, 'kiosk-success');
+    await page.getByRole('button', { name: 'Close' }).click();
+    for (const [button, dialog, leave] of [
+      ['Support', 'support-dialog', 'Close'],
+      ['Exit Common Mode', 'exit-dialog', 'Cancel'],
+    ]) {
+      await page.getByRole('button', { name: button }).click();
+      await page.getByRole('dialog').waitFor();
+      await expectAccessible(page, dialog);
+      await page.getByRole('dialog').getByRole('button', { name: leave, exact: true }).click();
+    }
     expect(app.bridge.callsTo('PostCommonAttendance')).toEqual([
       ['emp-2', 'kiosk-dev', 'company-1', 'clock_in', 'Oslo, Oslo, Norway', ''],
     ]);

@@ -1,4 +1,5 @@
 import { describe, expect, it } from 'vitest';
+import { expectAccessible } from './support/axe';
 import { useServedApp } from './support/suite';
 
 const suite = useServedApp();
@@ -24,21 +25,25 @@ describe('onboarding in Chromium', () => {
     const { page } = app;
     await page.getByRole('heading', { name: 'Welcome to Quorvane' }).waitFor();
     await app.screenshot('welcome');
+    await expectAccessible(page, 'welcome');
 
     await page.getByRole('button', { name: /Individual Mode/ }).click();
     await page.getByRole('heading', { name: 'Sign In' }).waitFor();
     await page.getByRole('button', { name: 'Login' }).click();
-    await page.getByText('⚠️ Please enter credentials').waitFor();
+    await page.getByText('Please enter credentials').waitFor();
     await app.screenshot('sign-in');
+    await expectAccessible(page, 'sign-in');
 
     await page.getByRole('button', { name: '← Back' }).click();
     await page.getByRole('button', { name: /Common Mode/ }).click();
     await page.getByLabel('Branch Code').fill('Ab3xY9');
     await app.screenshot('branch-code');
+    await expectAccessible(page, 'branch-code');
     await page.getByLabel('Branch Code').press('Enter');
     await page.getByRole('heading', { name: 'Branch Verified' }).waitFor();
     await expect(page.getByText('Nordlys AS').isVisible()).resolves.toBe(true);
     await app.screenshot('branch-details');
+    await expectAccessible(page, 'branch-details');
     expect(app.bridge.callsTo('SetCommonMode')).toEqual([[true]]);
     await app.context.close();
   });

@@ -47,3 +47,8 @@ export function installCamera(failure?: string): void {
 export function installPlatform(platform: string): void {
   replaceOnNavigator('platform', platform);
 }
+
+/** Sets the web view's online flag, as the browser does before it fires "online" or "offline". */
+export function installOnline(online: boolean): void {
+  replaceOnNavigator('onLine', online);
+}

@@ -9,7 +9,7 @@ import {
   kioskResult,
   MISMATCH_MESSAGE,
 } from '../../src/lib/livenessResult';
-import { interpretRecognition, recognitionForm } from '../../src/lib/recognition';
+import { interpretRecognition, recognitionForm, sendRecognition } from '../../src/lib/recognition';
 import { credentialsFrom, livenessCompanyId, sessionIdFrom } from '../../src/lib/livenessPrep';
 import { makeToken } from '../support/bridge-double';
 
@@ -261,5 +261,15 @@ describe('liveness preparation answers', () => {
     localStorage.setItem('profileData', JSON.stringify({ company: { uuid: 'from-profile' } }));
     expect(livenessCompanyId('')).toBe('from-profile');
     expect(livenessCompanyId('given')).toBe('given');
+  });
+});
+
+describe('the recognition request', () => {
+  it('ends when the server never answers', async () => {
+    const stalled = (_url: RequestInfo | URL, init?: RequestInit) =>
+      new Promise<Response>((_resolve, reject) => init?.signal?.addEventListener('abort', () => reject(init.signal!.reason)));
+    await expect(sendRecognition(new FormData(), stalled as typeof fetch, 10)).rejects.toMatchObject({
+      name: 'TimeoutError',
+    });
   });
 });

@@ -71,3 +71,35 @@ describe('result dialog state', () => {
     expect(dialog.actions).toEqual(['clock_in']);
   });
 });
+
+describe('late answers of an earlier verdict', () => {
+  it("one person's actions never reach the next person's dialog", async () => {
+    const dialog = new ResultDialog();
+    let answerFirst: (actions: string[]) => void = () => {};
+    const first = dialog.show(record('person-a'), {
+      fetch: () => new Promise<string[]>((resolve) => (answerFirst = resolve)),
+      onFailure: vi.fn(),
+    });
+    await vi.advanceTimersByTimeAsync(100);
+    await first;
+    const closing = dialog.close();
+    const second = dialog.show(record('person-b'), { fetch: async () => ['clock_out'], onFailure: vi.fn() });
+    await vi.advanceTimersByTimeAsync(300);
+    await Promise.all([closing, second]);
+    answerFirst(['clock_in']);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(dialog).toMatchObject({ open: true, actions: ['clock_out'], actionsLoading: false });
+    expect(dialog.record?.extractedUserId).toBe('person-b');
+  });
+
+  it('closed or reset before it opened, it stays closed', async () => {
+    const dialog = new ResultDialog();
+    for (const end of [() => void dialog.close(), () => dialog.reset()]) {
+      const shown = dialog.show(record('e-1'), null);
+      end();
+      await vi.advanceTimersByTimeAsync(300);
+      await shown;
+      expect(dialog.open).toBe(false);
+    }
+  });
+});

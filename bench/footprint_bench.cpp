@@ -1,0 +1,226 @@
+// Memory and start-up of the whole application against the smallest WebKitGTK application (minimal_webkit_app),
+// both started on the same X display in one run (use scripts/with-xvfb). For each program: the time from its start
+// to the first frame that shows rendered text on the screen, the time to its page's load-finished (the yardstick
+// reports it), and the PSS of the program and every process it started once that PSS has settled.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <unordered_set>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr auto kStartLimit = std::chrono::seconds(60);
+constexpr auto kPollEvery = std::chrono::milliseconds(10);
+// Anti-aliased text brings many shades; a window's plain background, or a blank page, brings one or two.
+constexpr std::size_t kTextColours = 8;
+
+std::int64_t monotonicNanoseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+// The left monitor's pixels, read straight from the X server.
+class Screen {
+public:
+    Screen() : connection_(xcb_connect(nullptr, nullptr)) {}
+    ~Screen() { xcb_disconnect(connection_); }
+    bool ok() const { return xcb_connection_has_error(connection_) == 0; }
+
+    std::vector<std::uint32_t> grab() {
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+        const auto width = std::min<std::uint16_t>(screen->width_in_pixels, 1920);
+        auto* reply = xcb_get_image_reply(connection_,
+                                          xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root, 0, 0,
+                                                        width, screen->height_in_pixels, ~0u),
+                                          nullptr);
+        std::vector<std::uint32_t> pixels;
+        if (reply != nullptr) {
+            const auto* data = reinterpret_cast<const std::uint32_t*>(xcb_get_image_data(reply));
+            pixels.assign(data, data + xcb_get_image_data_length(reply) / 4);
+            std::free(reply);
+        }
+        return pixels;
+    }
+
+private:
+    xcb_connection_t* connection_;
+};
+
+// True once the pixels that changed since `before` hold enough shades to be rendered text.
+bool showsText(const std::vector<std::uint32_t>& before, const std::vector<std::uint32_t>& now) {
+    std::unordered_set<std::uint32_t> shades;
+    for (std::size_t i = 0; i < std::min(before.size(), now.size()); ++i) {
+        if (now[i] != before[i] && shades.insert(now[i] & 0xFFFFFF).second && shades.size() >= kTextColours) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::vector<pid_t> processTree(pid_t root) {
+    std::vector<pid_t> tree{root};
+    for (std::size_t i = 0; i < tree.size(); ++i) {
+        for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+            const std::string name = entry.path().filename();
+            if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+            std::ifstream stat(entry.path() / "stat");
+            std::string line;
+            std::getline(stat, line);
+            // The parent's id is the second field after the command name's closing parenthesis.
+            const auto close = line.rfind(')');
+            if (close == std::string::npos) continue;
+            std::istringstream fields(line.substr(close + 2));
+            char state = 0;
+            pid_t parent = 0;
+            fields >> state >> parent;
+            if (parent == tree[i]) tree.push_back(static_cast<pid_t>(std::stoi(name)));
+        }
+    }
+    return tree;
+}
+
+double pssMegabytes(const std::vector<pid_t>& processes) {
+    double kilobytes = 0;
+    for (const pid_t pid : processes) {
+        std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
+        for (std::string line; std::getline(rollup, line);) {
+            if (line.starts_with("Pss:")) {
+                kilobytes += std::stod(line.substr(4));
+                break;
+            }
+        }
+    }
+    return kilobytes / 1024;
+}
+
+struct Started {
+    pid_t pid = -1;
+    int output = -1;  // the program's standard output
+};
+
+Started start(const std::string& program, const std::filesystem::path& home) {
+    int pipeEnds[2];
+    if (::pipe2(pipeEnds, O_CLOEXEC) != 0) return {};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
+    std::vector<std::string> environment;
+    for (char** variable = environ; *variable != nullptr; ++variable) {
+        const std::string text = *variable;
+        if (!text.starts_with("HOME=") && !text.starts_with("DBUS_SESSION_BUS_ADDRESS=")) environment.push_back(text);
+    }
+    environment.push_back("HOME=" + home.string());
+    std::vector<char*> envp;
+    for (auto& text : environment) envp.push_back(text.data());
+    envp.push_back(nullptr);
+    std::string path = program;
+    char* argv[] = {path.data(), nullptr};
+    Started started;
+    if (posix_spawn(&started.pid, path.c_str(), &actions, nullptr, argv, envp.data()) != 0) started.pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipeEnds[1]);
+    ::fcntl(pipeEnds[0], F_SETFL, O_NONBLOCK);
+    started.output = pipeEnds[0];
+    return started;
+}
+
+// The nanosecond stamp of a "load-finished N" line, or 0 while none has come.
+std::int64_t loadFinishedStamp(int output, std::string& seen) {
+    char buffer[4096];
+    ssize_t count = 0;
+    while ((count = ::read(output, buffer, sizeof buffer)) > 0) seen.append(buffer, static_cast<std::size_t>(count));
+    const auto at = seen.find("load-finished ");
+    return at == std::string::npos ? 0 : std::stoll(seen.substr(at + 14));
+}
+
+void stop(const Started& started) {
+    ::kill(started.pid, SIGTERM);
+    int status = 0;
+    ::waitpid(started.pid, &status, 0);
+    ::close(started.output);
+}
+
+// PSS sampled until three samples in a row agree within 1 %, or ten seconds after the first paint.
+double settledPss(pid_t root) {
+    double last = pssMegabytes(processTree(root));
+    int steady = 0;
+    for (int sample = 0; sample < 40 && steady < 3; ++sample) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        const double now = pssMegabytes(processTree(root));
+        steady = std::abs(now - last) <= last / 100 ? steady + 1 : 0;
+        last = now;
+    }
+    return last;
+}
+
+void BM_StartAndFootprint(benchmark::State& state, const std::string& program) {
+    Screen screen;
+    if (std::getenv("DISPLAY") == nullptr || !screen.ok()) {
+        state.SkipWithError("needs an X display: run under scripts/with-xvfb");
+        return;
+    }
+    for (auto _ : state) {
+        const auto home = std::filesystem::temp_directory_path() / ("qv-footprint-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(home);
+        const auto before = screen.grab();
+        const std::int64_t startedAt = monotonicNanoseconds();
+        const Started started = start(program, home);
+        if (started.pid < 0) {
+            state.SkipWithError(("cannot start " + program).c_str());
+            break;
+        }
+        std::string output;
+        std::int64_t paintedAt = 0, loadedAt = 0;
+        const auto deadline = Clock::now() + kStartLimit;
+        while (paintedAt == 0 && Clock::now() < deadline) {
+            if (showsText(before, screen.grab())) paintedAt = monotonicNanoseconds();
+            loadedAt = loadedAt != 0 ? loadedAt : loadFinishedStamp(started.output, output);
+            std::this_thread::sleep_for(kPollEvery);
+        }
+        const auto processes = processTree(started.pid);
+        const double pss = settledPss(started.pid);
+        loadedAt = loadedAt != 0 ? loadedAt : loadFinishedStamp(started.output, output);
+        stop(started);
+        std::filesystem::remove_all(home);
+        if (paintedAt == 0) {
+            state.SkipWithError((program + " showed no text within a minute").c_str());
+            break;
+        }
+        state.counters["first_paint_ms"] = static_cast<double>(paintedAt - startedAt) / 1e6;
+        if (loadedAt != 0) state.counters["load_finished_ms"] = static_cast<double>(loadedAt - startedAt) / 1e6;
+        state.counters["pss_MB"] = pss;
+        state.counters["processes"] = static_cast<double>(processes.size());
+    }
+}
+
+BENCHMARK_CAPTURE(BM_StartAndFootprint, minimal_webkit_app, std::string(QV_MINIMAL_WEBKIT_APP))
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_StartAndFootprint, qv_desktop, std::string(QV_DESKTOP_BINARY))
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,39 @@
+#include <png.h>
+
+#include "imaging/png_codec.h"
+
+namespace qv::imaging {
+namespace {
+
+Result<RgbaImage> finishDecode(png_image& header) {
+    header.format = PNG_FORMAT_RGBA;
+    RgbaImage image(static_cast<int>(header.width), static_cast<int>(header.height));
+    if (!png_image_finish_read(&header, nullptr, image.pixels.data(), 0, nullptr)) {
+        const std::string message = header.message;
+        png_image_free(&header);
+        return Error("png decode: " + message);
+    }
+    return image;
+}
+
+}  // namespace
+
+Result<RgbaImage> decodePng(std::span<const std::uint8_t> bytes) {
+    png_image header{};
+    header.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&header, bytes.data(), bytes.size())) {
+        return Error(std::string("png decode: ") + header.message);
+    }
+    return finishDecode(header);
+}
+
+Result<RgbaImage> decodePngFile(const std::filesystem::path& file) {
+    png_image header{};
+    header.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&header, file.c_str())) {
+        return Error("png decode " + file.string() + ": " + header.message);
+    }
+    return finishDecode(header);
+}
+
+}  // namespace qv::imaging
