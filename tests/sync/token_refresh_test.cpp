@@ -3,6 +3,7 @@
 
 #include "core/base64.h"
 #include "store/token_codec.h"
+#include "support/silent_peer.h"
 #include "sync/sync_fixture.h"
 
 namespace qv::sync {
@@ -170,6 +171,28 @@ TEST_F(TokenRefresh, EveryFailureIsPrintedAndKeepsTheOldToken) {
         EXPECT_EQ(service->context().accessToken, old) << c.name;
         EXPECT_EQ(storedAccessToken().first, "") << c.name;
     }
+}
+
+// An authentication server that takes the connection and never answers costs one stall, not the pass.
+TEST_F(TokenRefresh, ASilentServerEndsTheRefreshAndThePassGoesOn) {
+    test::SilentPeer silent;
+    test::ScopedEnv origin("QV_AUTH_ORIGIN", silent.origin());
+    test::ScopedEnv stall("QV_STALL_SECONDS", "0.3");
+    answerRecords({{.status = 201, .body = "{}"}});
+    auto service = newService();
+    activate(*service);
+    const std::string old = expiringIn(5);
+    testing::internal::CaptureStdout();
+    service->SetAttendanceContext(old, kDevice, kDay, "refresh-token");
+    testing::internal::GetCapturedStdout();
+    const auto id = insertRow({screenshot("after-stall.png")});
+
+    const std::string output = runPass(*service);
+
+    EXPECT_THAT(output, HasSubstr("❌ [SYNC] Refresh request failed: GET \"" + silent.origin() +
+                                  "/api/v1/auth/token\": connection stalled: nothing received or sent for 0.3 s\n"));
+    EXPECT_EQ(rowState(id).uploadStatus, "success");
+    EXPECT_EQ(service->context().accessToken, old);
 }
 
 TEST_F(TokenRefresh, APassWithoutRefreshTokenNeverChecksEvenAnExpiredToken) {
