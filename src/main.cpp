@@ -5,14 +5,21 @@
 #include "app/bound_methods.h"
 #include "core/env_file.h"
 #include "core/log.h"
+#include "core/settings.h"
 #include "gateway/origins.h"
 #include "platform/data_protector.h"
+#include "platform/program_file.h"
 #include "shell/shell.h"
 #include "store/database.h"
 
 int main(int /*argc*/, char* argv[]) {
     qv::log::line("[DB] SQLite initialized with WAL mode support");
-    qv::loadEnvFile(argv[0] != nullptr ? argv[0] : "");
+    qv::loadEnvFile(qv::platform::programFile(argv[0] != nullptr ? argv[0] : "").string());
+
+    qv::store::createDataFolder();
+    const auto instance =
+        qv::shell::SingleInstance::claim(qv::store::dataFolder(), !qv::settings::enabled("QV_HEADLESS"));
+    if (!instance) return 0;
 
     auto db = qv::store::InitDB(qv::platform::makeDataProtector(qv::store::dataFolder()));
     if (!db) {
@@ -29,6 +36,7 @@ int main(int /*argc*/, char* argv[]) {
     options.methods = std::make_shared<const qv::bridge::MethodTable>(qv::boundMethods(app));
     options.startup = [app](qv::ShellContext& context) { app->startup(context); };
     options.beforeClose = [app](qv::ShellContext& context) { return app->beforeClose(context); };
+    options.instance = instance.get();
     if (auto ran = qv::shell::run(options); !ran) qv::log::errorLine("Error: " + ran.error().message());
     return 0;
 }

@@ -17,6 +17,8 @@ namespace {
 
 constexpr const char* kFrontendErrorLog = "frontend_error.log";
 constexpr std::chrono::seconds kBucketCheckLimit{10};
+// The application icon as the package installs it into the icon theme.
+constexpr const char* kAppIcon = "qv-desktop";
 
 // Opens the log for appending; a newly created file gets rw-r--r-- whatever the umask.
 int openFrontendErrorLog() {
@@ -71,6 +73,7 @@ std::shared_ptr<App> NewApp(std::shared_ptr<store::Database> db) {
     services.db = std::move(db);
     services.notifier = platform::makeNotifier();
     services.events = std::make_shared<EventRelay>();
+    services.indicator = std::make_shared<MonitoringIndicator>();
     if (auto aws = sync::AWSService::NewAWSService(); aws) {
         services.aws = std::move(*aws);
     } else {
@@ -83,10 +86,15 @@ std::shared_ptr<App> NewApp(std::shared_ptr<store::Database> db) {
         .idle = platform::makeIdleTimeSource(),
         .foreground = platform::makeForegroundWindow(),
         .inputHook = platform::makeInputHook(),
-        .emit = [events = services.events](const std::string& name,
-                                           const nlohmann::json& argument) {
-            events->emit(name, nlohmann::ordered_json::array({nlohmann::ordered_json(argument)}));
-        },
+        .emit =
+            [events = services.events, indicator = services.indicator](const std::string& name,
+                                                                       const nlohmann::json& argument) {
+                // The indicator follows the capture results that the page is told of.
+                if (name == "screenshot:status" && argument.is_string())
+                    indicator->screenshotStatus(argument.get<std::string>());
+                events->emit(name, nlohmann::ordered_json::array({nlohmann::ordered_json(argument)}));
+            },
+        .gateChanged = [indicator = services.indicator](const auto& gate) { indicator->gateChanged(gate); },
     });
     sync::SyncOptions syncOptions;
     syncOptions.emit = [events = services.events](const std::string& name, const nlohmann::ordered_json& args) {
@@ -104,6 +112,7 @@ void App::startup(ShellContext& context) {
         context_ = &context;
     }
     if (services_.events) services_.events->attach(context);
+    if (services_.indicator) services_.indicator->attach(context);
     if (services_.db) {
         restoreProfile();
         restoreAttendanceContext();
@@ -129,8 +138,7 @@ void App::startup(ShellContext& context) {
     // The shell never ends the run on its own: the loop lasts as long as the process.
     if (services_.sync) services_.sync->Start({});
     if (services_.notifier) {
-        (void)services_.notifier->notify("Quorvane", "Application started and monitoring active.",
-                                         "assets/appicon.png");
+        (void)services_.notifier->notify("Quorvane", "Application started and monitoring active.", kAppIcon);
     }
 }
 
@@ -142,7 +150,14 @@ Status App::verifyFolderHierarchy() {
     return {};
 }
 
+// The page may set a newer profile or context while start-up restores the stored one: a value set since start
+// always wins over the stored one, which is then left alone.
 void App::restoreProfile() {
+    std::lock_guard restoring(restoreMutex_);
+    if (profileSet_) {
+        log::line("ℹ️ Profile UUIDs already set since start - stored profile not restored");
+        return;
+    }
     auto profile = services_.db->LoadProfileUUIDs();
     if (!profile) {
         log::out("⚠️ Failed to load profile UUIDs: {}", profile.error().message());
@@ -152,18 +167,16 @@ void App::restoreProfile() {
         log::line("ℹ️ No profile UUIDs found in database - login required");
         return;
     }
-    {
-        std::lock_guard lock(mutex_);
-        companyUUID_ = (*profile)->CompanyUUID;
-        branchUUID_ = (*profile)->BranchUUID;
-    }
-    if (services_.sync) {
-        services_.sync->SetProfileUUIDs((*profile)->CompanyUUID, (*profile)->BranchUUID, (*profile)->EmployeeUUID);
-    }
+    handProfileToServices((*profile)->CompanyUUID, (*profile)->BranchUUID, (*profile)->EmployeeUUID);
     log::line("✅ Profile UUIDs restored from database");
 }
 
 void App::restoreAttendanceContext() {
+    std::lock_guard restoring(restoreMutex_);
+    if (attendanceContextSet_) {
+        log::line("ℹ️ Attendance context already set since start - stored context not restored");
+        return;
+    }
     auto context = services_.db->LoadAttendanceContext();
     if (!context) {
         log::out("⚠️ Failed to load attendance context: {}", context.error().message());
@@ -216,6 +229,8 @@ ShellContext* App::context() const {
 
 void App::QuitApp() {
     quitting_ = true;
+    // A pass may be waiting on the network or a retry: it ends now, so the process ends without waiting for it.
+    if (services_.sync) services_.sync->RequestStop();
     if (auto* context = this->context()) context->quit();
 }
 
@@ -247,6 +262,11 @@ void App::LogError(const std::string& message) {
 std::string App::companyUUID() const {
     std::lock_guard lock(mutex_);
     return companyUUID_;
+}
+
+std::string App::employeeUUID() const {
+    std::lock_guard lock(mutex_);
+    return employeeUUID_;
 }
 
 std::string App::branchUUID() const {

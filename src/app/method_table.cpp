@@ -1,5 +1,9 @@
 #include "app/method_table.h"
 
+#include <fmt/core.h>
+
+#include <exception>
+
 namespace qv::bridge {
 namespace detail {
 
@@ -17,9 +21,19 @@ CallOutcome MethodTable::call(std::string_view name, const Json& arguments) cons
     if (found == methods_.end()) {
         return {CallOutcome::Kind::UnknownMethod, nullptr, "unknown method: " + std::string(name)};
     }
-    auto result = found->second(arguments);
-    if (!result) return {CallOutcome::Kind::Rejected, nullptr, result.error().message()};
-    return {CallOutcome::Kind::Resolved, std::move(*result), {}};
+    // Whatever goes wrong inside one call (a conversion, the method, encoding its result) is that call's failure.
+    const auto rejected = [&](std::string_view what) {
+        return CallOutcome{CallOutcome::Kind::Rejected, nullptr, fmt::format("{} failed: {}", name, what)};
+    };
+    try {
+        auto result = found->second(arguments);
+        if (!result) return {CallOutcome::Kind::Rejected, nullptr, result.error().message()};
+        return {CallOutcome::Kind::Resolved, std::move(*result), {}};
+    } catch (const std::exception& failure) {
+        return rejected(failure.what());
+    } catch (...) {
+        return rejected("unknown exception");
+    }
 }
 
 std::vector<std::string> MethodTable::names() const {

@@ -39,6 +39,13 @@ namespace detail {
 Error argumentError(std::string_view detail);
 Error argumentTypeError(std::size_t index, std::string_view expected, const Json& given);
 
+// True when the whole number in `value` is in the range of Value (JSON holds it signed or unsigned 64-bit).
+template <typename Value>
+bool fitsIn(const Json& value) {
+    if (value.is_number_unsigned()) return std::in_range<Value>(value.template get<std::uint64_t>());
+    return std::in_range<Value>(value.template get<std::int64_t>());
+}
+
 // Converts one positional argument. JSON null gives the parameter's zero value, as the page's runtime has always
 // allowed (an `undefined` argument travels as null).
 template <typename T>
@@ -52,7 +59,7 @@ Result<T> fromJson(const Json& value, std::size_t index) {
         if (!value.is_boolean()) return argumentTypeError(index, "flag", value);
         return value.get<bool>();
     } else if constexpr (std::is_integral_v<Value>) {
-        if (!value.is_number_integer()) return argumentTypeError(index, "whole number", value);
+        if (!value.is_number_integer() || !fitsIn<Value>(value)) return argumentTypeError(index, "whole number", value);
         return value.template get<Value>();
     } else if constexpr (std::is_same_v<Value, std::map<std::string, std::string>>) {
         if (!value.is_object()) return argumentTypeError(index, "object of texts", value);
@@ -160,7 +167,7 @@ public:
         });
     }
 
-    // Runs one call on the calling thread.
+    // Runs one call on the calling thread. Never throws: an exception inside the call rejects it.
     CallOutcome call(std::string_view name, const Json& arguments) const;
 
     bool contains(std::string_view name) const { return methods_.find(name) != methods_.end(); }

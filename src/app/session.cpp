@@ -15,13 +15,18 @@ void App::SetCompanyUUID(const std::string& companyUUID) {
 void App::SetProfileUUIDs(const std::string& companyUUID, const std::string& branchUUID,
                           const std::string& employeeUUID) {
     {
-        std::lock_guard lock(mutex_);
-        companyUUID_ = companyUUID;
-        branchUUID_ = branchUUID;
-    }
-    if (services_.sync) services_.sync->SetProfileUUIDs(companyUUID, branchUUID, employeeUUID);
-    if (auto saved = services_.db->SaveProfileUUIDs(companyUUID, branchUUID, employeeUUID); !saved) {
-        log::out("❌ Failed to save profile UUIDs to database: {}", saved.error().message());
+        std::lock_guard restoring(restoreMutex_);
+        profileSet_ = true;
+        // A day and tokens belong to the employee they were set for: another employee starts without them, so that
+        // nothing of theirs is captured or sent under the new one.
+        if (const std::string previous = this->employeeUUID(); !previous.empty() && previous != employeeUUID) {
+            log::line("ℹ️ Employee changed - the previous employee's attendance context is cleared");
+            clearAttendanceContext();
+        }
+        handProfileToServices(companyUUID, branchUUID, employeeUUID);
+        if (auto saved = services_.db->SaveProfileUUIDs(companyUUID, branchUUID, employeeUUID); !saved) {
+            log::out("❌ Failed to save profile UUIDs to database: {}", saved.error().message());
+        }
     }
     log::out("✅ Profile UUIDs set and saved - Company: {}, Branch: {}, Employee: {}", log::shortId(companyUUID),
              log::shortId(branchUUID), log::shortId(employeeUUID));
@@ -29,14 +34,37 @@ void App::SetProfileUUIDs(const std::string& companyUUID, const std::string& bra
 
 void App::SetAttendanceContext(const std::string& accessToken, const std::string& deviceUUID,
                                const std::string& dayIdentifier, const std::string& refreshToken) {
-    if (services_.sync) services_.sync->SetAttendanceContext(accessToken, deviceUUID, dayIdentifier, refreshToken);
-    if (services_.monitor) services_.monitor->SetDayIdentifier(dayIdentifier);
-    if (auto saved = services_.db->SaveAttendanceContext(accessToken, deviceUUID, dayIdentifier, refreshToken);
-        !saved) {
-        log::out("❌ Failed to save attendance context: {}", saved.error().message());
+    {
+        std::lock_guard restoring(restoreMutex_);
+        attendanceContextSet_ = true;
+        handAttendanceContextToServices(accessToken, deviceUUID, dayIdentifier, refreshToken);
     }
     log::out("✅ Attendance context set - Device: {}, Day: {}", log::shortId(deviceUUID), log::shortDay(dayIdentifier));
 }
+
+void App::handProfileToServices(const std::string& companyUUID, const std::string& branchUUID,
+                                const std::string& employeeUUID) {
+    {
+        std::lock_guard lock(mutex_);
+        companyUUID_ = companyUUID;
+        branchUUID_ = branchUUID;
+        employeeUUID_ = employeeUUID;
+    }
+    if (services_.monitor) services_.monitor->SetProfileUUIDs(companyUUID, branchUUID, employeeUUID);
+    if (services_.sync) services_.sync->SetProfileUUIDs(companyUUID, branchUUID, employeeUUID);
+}
+
+void App::handAttendanceContextToServices(const std::string& accessToken, const std::string& deviceUUID,
+                                          const std::string& dayIdentifier, const std::string& refreshToken) {
+    if (services_.monitor) services_.monitor->SetDayIdentifier(dayIdentifier);
+    const Status saved =
+        services_.sync
+            ? services_.sync->SetAndSaveAttendanceContext(accessToken, deviceUUID, dayIdentifier, refreshToken)
+            : services_.db->SaveAttendanceContext(accessToken, deviceUUID, dayIdentifier, refreshToken);
+    if (!saved) log::out("❌ Failed to save attendance context: {}", saved.error().message());
+}
+
+void App::clearAttendanceContext() { handAttendanceContextToServices("", "", "", ""); }
 
 // The attendance status only matters to the activity monitor, which decides from it whether to capture.
 void App::SetAttendanceStatus(const std::string& status, const std::string& dayIdentifier) {

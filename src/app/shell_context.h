@@ -5,6 +5,8 @@
 #include <nlohmann/json.hpp>
 #include <string_view>
 
+#include "app/indicator_view.h"
+
 namespace qv {
 
 class ShellContext {
@@ -17,6 +19,8 @@ public:
     virtual void quit() = 0;
     virtual void minimize() = 0;
     virtual void show() = 0;
+    // Shows whether the PC is being monitored in the notification area, where the desktop has one. Any thread.
+    virtual void showIndicator(const IndicatorView& /*view*/) {}
 };
 
 }  // namespace qv

@@ -1,8 +1,11 @@
 #include "core/env_file.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
+#include <cstring>
 #include <system_error>
 
 #include "core/log.h"
@@ -53,17 +56,47 @@ Result<std::string> parseValue(std::string_view raw, std::size_t lineNumber) {
     return std::string(trim(raw.substr(0, comment)));
 }
 
-Status loadFile(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return Error("cannot open " + path.string());
-    std::stringstream content;
-    content << file.rdbuf();
-    auto entries = parseEnvText(content.str());
-    if (!entries) return entries.error();
+// What became of one candidate.
+enum class Candidate { Loaded, Missing, Unusable };
+
+// The whole file; `missing` tells a file that is not there (no warning) from one that cannot be read.
+Result<std::string> readWhole(const std::filesystem::path& path, bool& missing) {
+    missing = false;
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) {
+        missing = errno == ENOENT || errno == ENOTDIR;
+        return Error(fmt::format("open {}: {}", path.string(), std::strerror(errno)));
+    }
+    std::string content;
+    char buffer[4096];
+    while (true) {
+        const ssize_t count = ::read(descriptor, buffer, sizeof buffer);
+        if (count == 0) break;
+        if (count < 0) {
+            if (errno == EINTR) continue;
+            const int error = errno;
+            ::close(descriptor);
+            return Error(fmt::format("read {}: {}", path.string(), std::strerror(error)));
+        }
+        content.append(buffer, static_cast<std::size_t>(count));
+    }
+    ::close(descriptor);
+    return content;
+}
+
+Candidate loadFile(const std::filesystem::path& path) {
+    bool missing = false;
+    auto content = readWhole(path, missing);
+    if (!content && missing) return Candidate::Missing;
+    auto entries = content ? parseEnvText(*content) : Result<std::vector<EnvEntry>>(content.error());
+    if (!entries) {
+        log::out("⚠️  Skipping .env file {}: {}", path.string(), entries.error().message());
+        return Candidate::Unusable;
+    }
     for (const auto& entry : *entries) {
         ::setenv(entry.key.c_str(), entry.value.c_str(), /*overwrite=*/0);
     }
-    return {};
+    return Candidate::Loaded;
 }
 
 }  // namespace
@@ -119,7 +152,7 @@ void loadEnvFile(std::string_view programPath) {
         std::filesystem::path(programPath).parent_path() / ".env",
     };
     for (const auto& candidate : candidates) {
-        if (loadFile(candidate)) {
+        if (loadFile(candidate) == Candidate::Loaded) {
             log::out("✅ .env file loaded from: {}", candidate.string());
             return;
         }

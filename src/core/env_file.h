@@ -24,7 +24,8 @@ Result<std::vector<EnvEntry>> parseEnvText(std::string_view text);
 // the same sub-path under $XDG_CONFIG_HOME, else under ~/.config.
 std::filesystem::path appDataFolder();
 
-// Loads the first of ".env", <app data>/.env and <program folder>/.env that opens and parses, printing what it did.
+// Loads the first of ".env", <app data>/.env and <program folder>/.env that can be read and parsed, printing what it
+// did; a candidate that exists but cannot be read or parsed is skipped with a warning line.
 void loadEnvFile(std::string_view programPath);
 
 }  // namespace qv

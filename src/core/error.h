@@ -12,23 +12,30 @@ namespace qv {
 
 class Error {
 public:
-    explicit Error(std::string message) : message_(std::move(message)) {}
+    // What a caller may act on beyond the text. `connection`: the peer could not be reached or stopped answering
+    // (refused, name not found, TLS, a stalled or broken connection), so trying more of the same peer now is futile.
+    enum class Kind { other, connection };
+
+    explicit Error(std::string message, Kind kind = Kind::other) : message_(std::move(message)), kind_(kind) {}
 
     // The whole text, including the texts of every wrapped cause.
     const std::string& message() const { return message_; }
     // The error this one wraps, or null when it is the original failure.
     const Error* cause() const { return cause_.get(); }
+    // Wrapping keeps the kind of the cause.
+    Kind kind() const { return kind_; }
 
     // "context: <cause text>", keeping the cause attached.
     friend Error wrap(std::string_view context, Error cause);
 
 private:
     std::string message_;
+    Kind kind_ = Kind::other;
     std::shared_ptr<const Error> cause_;
 };
 
 inline Error wrap(std::string_view context, Error cause) {
-    Error wrapped(std::string(context) + ": " + cause.message());
+    Error wrapped(std::string(context) + ": " + cause.message(), cause.kind());
     wrapped.cause_ = std::make_shared<const Error>(std::move(cause));
     return wrapped;
 }

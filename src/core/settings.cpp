@@ -17,19 +17,25 @@ bool enabled(const char* name) {
     return value == "1" || value == "true";
 }
 
-double timeScale() {
-    const std::string value = text("QV_TIME_SCALE");
-    if (value.empty()) return 1.0;
+std::optional<double> positiveNumber(const char* name) {
+    const std::string value = text(name);
+    if (value.empty()) return std::nullopt;
     char* end = nullptr;
-    const double scale = std::strtod(value.c_str(), &end);
-    if (end == value.c_str() || *end != '\0' || !std::isfinite(scale) || scale <= 0) return 1.0;
-    return scale;
+    const double number = std::strtod(value.c_str(), &end);
+    if (end == value.c_str() || *end != '\0' || !std::isfinite(number) || number <= 0) return std::nullopt;
+    return number;
 }
+
+double timeScale() { return positiveNumber("QV_TIME_SCALE").value_or(1.0); }
 
 std::chrono::milliseconds scaled(std::chrono::milliseconds wait) {
     const double scale = timeScale();
     if (scale == 1.0) return wait;
-    return std::chrono::milliseconds(static_cast<long long>(std::llround(static_cast<double>(wait.count()) / scale)));
+    // A tiny scale must not push a long wait beyond what the type holds.
+    const double scaled = std::round(static_cast<double>(wait.count()) / scale);
+    constexpr auto longest = std::chrono::milliseconds::max().count();
+    if (scaled >= static_cast<double>(longest)) return std::chrono::milliseconds::max();
+    return std::chrono::milliseconds(static_cast<std::chrono::milliseconds::rep>(scaled));
 }
 
 }  // namespace qv::settings

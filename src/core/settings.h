@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,9 @@ std::string text(const char* name, std::string_view fallback = {});
 
 // True when the setting is "1" or "true".
 bool enabled(const char* name);
+
+// The setting as a finite number above 0, or none when it is unset or anything else.
+std::optional<double> positiveNumber(const char* name);
 
 // QV_TIME_SCALE: every fixed wait of the core (not the time limits of requests) is divided by it. 1 unless set
 // to a positive number.

@@ -75,7 +75,12 @@ std::optional<TimePoint> parseStoreTime(std::string_view text) {
         rest = rest.substr(digits);
     }
     if (!rest.empty() && rest != " +0000 UTC") return std::nullopt;
-    return TimePoint(sys_days(date) + hours(hour) + minutes(minute) + seconds(second) + fraction);
+    // A nanosecond time point reaches only from 1677 to 2262; a file may hold any year.
+    constexpr auto earliest = ceil<seconds>(TimePoint::min());
+    constexpr auto latest = floor<seconds>(TimePoint::max()) - seconds(1);
+    const sys_seconds whole = sys_days(date) + hours(hour) + minutes(minute) + seconds(second);
+    if (whole < earliest || whole > latest) return std::nullopt;
+    return TimePoint(whole + fraction);
 }
 
 }  // namespace qv

@@ -4,8 +4,12 @@
 #include <fmt/core.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <mutex>
+
+#include "core/settings.h"
+#include "gateway/redirect.h"
 
 namespace qv::http {
 namespace {
@@ -76,14 +80,28 @@ std::unique_ptr<curl_slist, ListDeleter> headerList(const Request& request) {
     return std::unique_ptr<curl_slist, ListDeleter>(list);
 }
 
+using Clock = std::chrono::steady_clock;
+
+// Idle time before the first keep-alive probe and between probes: a peer that vanished without a word is noticed
+// even while the exchange has nothing to send.
+constexpr long kKeepAliveSeconds = 30;
+constexpr long kKeepAliveIntervalSeconds = 15;
+
 struct Exchange {
     Response response;
     bool headComplete = false;
+    bool bodyTooLarge = false;
     std::stop_token cancel;
+    std::chrono::milliseconds stallLimit{kStallLimit};
+    // Last time a byte came in or went out.
+    Clock::time_point lastActivity = Clock::now();
+    curl_off_t uploaded = 0;
+    bool stalled = false;
 };
 
 std::size_t onHeaderLine(char* data, std::size_t size, std::size_t count, void* userData) {
     auto& exchange = *static_cast<Exchange*>(userData);
+    exchange.lastActivity = Clock::now();
     const std::string_view line(data, size * count);
     if (line.starts_with("HTTP/")) {
         // A new status line: an interim (1xx) answer or a proxy's answer came before; keep only the last one's head.
@@ -105,21 +123,72 @@ std::size_t onHeaderLine(char* data, std::size_t size, std::size_t count, void* 
 }
 
 std::size_t onBodyData(char* data, std::size_t size, std::size_t count, void* userData) {
-    static_cast<Exchange*>(userData)->response.body.append(data, size * count);
+    auto& exchange = *static_cast<Exchange*>(userData);
+    exchange.lastActivity = Clock::now();
+    if (exchange.response.body.size() + size * count > kMaxBodyBytes) {
+        exchange.bodyTooLarge = true;
+        return 0;  // libcurl ends the exchange
+    }
+    exchange.response.body.append(data, size * count);
     return size * count;
 }
 
-int onProgress(void* userData, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    return static_cast<Exchange*>(userData)->cancel.stop_requested() ? 1 : 0;
+// libcurl calls this often while bytes flow and about once a second while nothing happens.
+int onProgress(void* userData, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploaded) {
+    auto& exchange = *static_cast<Exchange*>(userData);
+    if (exchange.cancel.stop_requested()) return 1;
+    const auto now = Clock::now();
+    if (uploaded != exchange.uploaded) {
+        exchange.uploaded = uploaded;
+        exchange.lastActivity = now;
+    }
+    if (now - exchange.lastActivity < exchange.stallLimit) return 0;
+    exchange.stalled = true;
+    return 1;
 }
 
 std::string defaultUserAgent() { return std::string("libcurl/") + curl_version_info(CURLVERSION_NOW)->version; }
 
-Error exchangeError(const Request& request, CURLcode code, const char* detail) {
-    const std::string text = code == CURLE_ABORTED_BY_CALLBACK ? "request cancelled"
-                             : *detail != '\0'                 ? detail
-                                                               : curl_easy_strerror(code);
-    return Error(fmt::format("{} \"{}\": {}", request.method, request.url, text));
+// Failures that say the peer cannot be reached now or the connection stopped carrying bytes.
+bool isConnectionFailure(CURLcode code) {
+    switch (code) {
+        case CURLE_COULDNT_RESOLVE_PROXY:
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_CONNECT:
+        case CURLE_OPERATION_TIMEDOUT:
+        case CURLE_SSL_CONNECT_ERROR:
+        case CURLE_PEER_FAILED_VERIFICATION:
+        case CURLE_SSL_CERTPROBLEM:
+        case CURLE_SSL_CIPHER:
+        case CURLE_SSL_CACERT_BADFILE:
+        case CURLE_SSL_ISSUER_ERROR:
+        case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+        case CURLE_SSL_INVALIDCERTSTATUS:
+        case CURLE_GOT_NOTHING:
+        case CURLE_SEND_ERROR:
+        case CURLE_RECV_ERROR:
+        case CURLE_PARTIAL_FILE:
+            return true;
+        default:
+            return false;
+    }
+}
+
+std::string secondsText(std::chrono::milliseconds duration) {
+    return fmt::format("{:g} s", static_cast<double>(duration.count()) / 1000.0);
+}
+
+Error exchangeError(const Request& request, const Exchange& exchange, CURLcode code, const char* detail) {
+    const auto failed = [&](const std::string& text, Error::Kind kind) {
+        return Error(fmt::format("{} \"{}\": {}", request.method, request.url, text), kind);
+    };
+    if (exchange.stalled) {
+        return failed("connection stalled: nothing received or sent for " + secondsText(exchange.stallLimit),
+                      Error::Kind::connection);
+    }
+    if (code == CURLE_ABORTED_BY_CALLBACK) return failed("request cancelled", Error::Kind::other);
+    return failed(*detail != '\0' ? detail : curl_easy_strerror(code),
+                  isConnectionFailure(code) ? Error::Kind::connection : Error::Kind::other);
 }
 
 }  // namespace
@@ -166,15 +235,17 @@ Status checkRequest(const Request& request) {
     return {};
 }
 
-Result<Response> send(const Request& request) {
-    if (auto valid = checkRequest(request); !valid) return valid.error();
-    initialiseCurlOnce();
+namespace {
+
+// One request and its answer, no redirect followed.
+Result<Response> sendOnce(const Request& request, std::optional<std::chrono::milliseconds> timeout) {
     std::unique_ptr<CURL, EasyDeleter> handle(curl_easy_init());
     if (!handle) return Error("cannot start an HTTP exchange");
     CURL* curl = handle.get();
 
     Exchange exchange;
     exchange.cancel = request.cancel;
+    exchange.stallLimit = request.stallLimit.value_or(stallLimitInForce());
     char detail[CURL_ERROR_SIZE] = {};
     const auto headers = headerList(request);
     const std::string userAgent = defaultUserAgent();
@@ -189,12 +260,15 @@ Result<Response> send(const Request& request) {
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &exchange);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, onBodyData);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &exchange);
-    if (request.timeout) curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout->count()));
-    if (request.cancel.stop_possible()) {
-        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, onProgress);
-        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &exchange);
-    }
+    if (timeout) curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout->count()));
+    // A connection attempt that gets no answer is a stall too.
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(exchange.stallLimit.count()));
+    curl_easy_setopt(curl, CURLOPT_TCP_KEEPALIVE, 1L);
+    curl_easy_setopt(curl, CURLOPT_TCP_KEEPIDLE, kKeepAliveSeconds);
+    curl_easy_setopt(curl, CURLOPT_TCP_KEEPINTVL, kKeepAliveIntervalSeconds);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, onProgress);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &exchange);
     if (request.awsSigV4) {
         curl_easy_setopt(curl, CURLOPT_AWS_SIGV4, request.awsSigV4->provider.c_str());
         curl_easy_setopt(curl, CURLOPT_USERPWD, request.awsSigV4->userPassword.c_str());
@@ -213,10 +287,51 @@ Result<Response> send(const Request& request) {
     }
 
     const CURLcode code = curl_easy_perform(curl);
-    if (code != CURLE_OK && !exchange.headComplete) return exchangeError(request, code, detail);
+    if (code != CURLE_OK && !exchange.headComplete) return exchangeError(request, exchange, code, detail);
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &exchange.response.status);
-    if (code != CURLE_OK) exchange.response.bodyError = exchangeError(request, code, detail);
+    if (exchange.bodyTooLarge) {
+        exchange.response.body.clear();
+        exchange.response.bodyError = Error(
+            fmt::format("{} \"{}\": answer body larger than {} bytes", request.method, request.url, kMaxBodyBytes));
+    } else if (code != CURLE_OK) {
+        exchange.response.bodyError = exchangeError(request, exchange, code, detail);
+    }
     return std::move(exchange.response);
+}
+
+}  // namespace
+
+Result<Response> send(const Request& request) {
+    if (auto valid = checkRequest(request); !valid) return valid.error();
+    initialiseCurlOnce();
+    std::optional<Clock::time_point> deadline;
+    if (request.timeout) deadline = Clock::now() + *request.timeout;
+    Request current = request;
+    for (int redirects = 0;; ++redirects) {
+        std::optional<std::chrono::milliseconds> timeout;
+        if (deadline) {
+            // At least a millisecond: libcurl reads 0 as "no limit".
+            timeout = std::max(std::chrono::milliseconds(1),
+                               std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now()));
+        }
+        auto response = sendOnce(current, timeout);
+        if (!response) return response;
+        const auto location = redirectLocation(*response);
+        if (!location) return response;
+        if (redirects == kMaxRedirects) {
+            return Error(
+                fmt::format("{} \"{}\": stopped after {} redirects", request.method, request.url, kMaxRedirects));
+        }
+        auto next = redirectedRequest(current, response->status, *location);
+        if (!next) return next.error();
+        current = std::move(*next);
+    }
+}
+
+std::chrono::milliseconds stallLimitInForce() {
+    const auto seconds = settings::positiveNumber("QV_STALL_SECONDS");
+    if (!seconds) return kStallLimit;
+    return std::chrono::milliseconds(std::max<long long>(1, std::llround(*seconds * 1000)));
 }
 
 std::string percentEncode(std::string_view text) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -16,6 +17,14 @@ namespace qv::http {
 
 using Headers = std::vector<std::pair<std::string, std::string>>;
 
+// Nothing received (nor sent) for this long ends an exchange: the peer or the link died without closing the
+// connection. The development setting QV_STALL_SECONDS replaces it, so that end-to-end runs need not wait.
+inline constexpr std::chrono::milliseconds kStallLimit = std::chrono::seconds(120);
+
+// No answer of the service comes near this; a larger body ends the exchange with a body error instead of filling
+// memory.
+inline constexpr std::size_t kMaxBodyBytes = 64 * 1024 * 1024;
+
 // Signs the request with AWS Signature Version 4 (libcurl's CURLOPT_AWS_SIGV4 and CURLOPT_USERPWD).
 struct AwsSigV4 {
     std::string provider{};      // e.g. "aws:amz:nyc3:s3"
@@ -27,9 +36,12 @@ struct Request {
     std::string url{};
     Headers headers{};  // sent in this order
     std::optional<std::string> body{};
-    // Covers the whole exchange, from connecting to the last byte of the body. None: only the connection attempt is
-    // bounded (libcurl's default).
+    // Covers the whole exchange, redirects included, from connecting to the last byte of the body. None: the
+    // exchange lasts as long as bytes keep flowing (the stall rule below).
     std::optional<std::chrono::milliseconds> timeout{};
+    // No byte received or sent for this long (connecting included) ends the exchange. None: the stall limit in
+    // force (QV_STALL_SECONDS, else kStallLimit).
+    std::optional<std::chrono::milliseconds> stallLimit{};
     std::optional<AwsSigV4> awsSigV4{};
     // Aborts the exchange when stop is requested.
     std::stop_token cancel{};
@@ -43,7 +55,8 @@ struct Response {
     std::string reason;
     Headers headers;  // of the final answer, in the order received
     std::string body;
-    // Set when the answer's head arrived but its body could not be read whole (time-out, broken connection).
+    // Set when the answer's head arrived but its body could not be read whole (time-out, broken connection, larger
+    // than kMaxBodyBytes).
     std::optional<Error> bodyError;
 
     // Every value of a header (names compare without letter case), in order.
@@ -53,9 +66,14 @@ struct Response {
 // Checks that the request can be sent at all: a valid method token and an absolute http or https URL.
 Status checkRequest(const Request& request);
 
-// Sends the request and reads the whole answer. Fails when no answer head arrived (cannot connect, time-out, TLS
-// failure, cancelled); an answer with any status is a success here.
+// Sends the request and reads the whole answer, following redirects (see redirect.h); TCP keep-alive probes a quiet
+// connection. Fails when no answer head arrived (cannot connect, time-out, stall, TLS failure, cancelled, a refused
+// redirect); an answer with any status is a success here. Failures to reach the peer or of a connection that stopped
+// carrying bytes have the kind Error::Kind::connection, also as a body error.
 Result<Response> send(const Request& request);
+
+// QV_STALL_SECONDS (a positive number, fractions allowed) when set, else kStallLimit.
+std::chrono::milliseconds stallLimitInForce();
 
 // One path segment or one query value: everything but letters, digits and "-._~" becomes %XX.
 std::string percentEncode(std::string_view text);

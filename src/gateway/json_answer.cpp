@@ -2,29 +2,12 @@
 
 #include <fmt/core.h>
 
-#include <sstream>
+#include "core/bounded_json.h"
 
 namespace qv::http {
-namespace {
-
-// nlohmann's texts start with "[json.exception.parse_error.101] "; the reader needs only what follows.
-std::string withoutExceptionTag(const char* what) {
-    const std::string_view text(what);
-    const auto tagEnd = text.find("] ");
-    return std::string(text.starts_with("[json.exception.") && tagEnd != text.npos ? text.substr(tagEnd + 2) : text);
-}
-
-}  // namespace
 
 Result<nlohmann::json> parseJson(std::string_view text) {
-    try {
-        return nlohmann::json::parse(text, [](int, nlohmann::json::parse_event_t event, nlohmann::json& parsed) {
-            if (event == nlohmann::json::parse_event_t::value && parsed.is_number()) parsed = parsed.get<double>();
-            return true;
-        });
-    } catch (const nlohmann::json::exception& failure) {
-        return Error(withoutExceptionTag(failure.what()));
-    }
+    return json::parseBounded<nlohmann::json>(text, json::Numbers::AsDoubles);
 }
 
 Result<nlohmann::json> parseObject(std::string_view text) {
@@ -37,18 +20,9 @@ Result<nlohmann::json> parseObject(std::string_view text) {
 }
 
 Result<nlohmann::json> parseLeadingJson(std::string_view text) {
-    nlohmann::json value;
-    std::istringstream stream{std::string(text)};
-    try {
-        stream >> value;
-    } catch (const nlohmann::json::exception& failure) {
-        return Error(withoutExceptionTag(failure.what()));
-    }
-    return value;
+    return json::parseLeadingBounded<nlohmann::json>(text, json::Numbers::AsDoubles);
 }
 
-std::string encodeJson(const nlohmann::json& value) {
-    return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
+std::string encodeJson(const nlohmann::json& value) { return json::encodeRepaired(value); }
 
 }  // namespace qv::http

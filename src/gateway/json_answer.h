@@ -1,4 +1,5 @@
-// Server answers as generic JSON values: every number is held as a double, objects keep their keys sorted.
+// Server answers as generic JSON values: every number is held as a double, objects keep their keys sorted, nesting
+// is limited (core/bounded_json.h).
 #pragma once
 
 #include <nlohmann/json.hpp>

@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <stop_token>
 #include <string>
 #include <string_view>
@@ -32,6 +33,15 @@ inline constexpr std::string_view kUnavailableTitle = "[Dev Mode - Window Title 
 // The two statuses that mean the attendance day is running; compared exactly.
 bool isWorkingStatus(std::string_view status);
 
+// Whether captures may run now; when not, why: as the capture loop prints it, as the page shows it, and in words for
+// the people being monitored.
+struct CaptureGate {
+    bool open = false;
+    std::string skipLine{};
+    std::string pageStatus{};
+    std::string reason{};
+};
+
 struct MonitorDependencies {
     std::shared_ptr<store::Database> db{};
     std::shared_ptr<platform::ScreenSource> screens{};
@@ -42,6 +52,8 @@ struct MonitorDependencies {
     std::shared_ptr<Sleeper> sleeper = systemSleeper();
     std::shared_ptr<RandomSource> random = processRandom();
     EventEmitter emit = [](const std::string&, const nlohmann::json&) {};
+    // Told the gate after every change of what it depends on.
+    std::function<void(const CaptureGate&)> gateChanged = [](const CaptureGate&) {};
 };
 
 class MonitorService {
@@ -58,10 +70,13 @@ public:
     bool HasDayIdentifier();
     void SetDeviceSettings(bool captureScreenshot, std::int64_t captureIntervalMinutes);
     bool HasCapturePermission();
-    // Minutes; 5 when the stored interval is not positive.
+    // Minutes as stored (the server's value); 5 when it is not positive. The capture loop waits at most a day.
     std::int64_t GetCaptureInterval();
     void SetCommonMode(bool enabled);
     bool IsCommonMode();
+    // The signed-in employee, stamped on every row so that it is only ever synced under that employee.
+    void SetProfileUUIDs(const std::string& company, const std::string& branch, const std::string& employee);
+    CaptureGate captureGate();
 
     // Starts the input counter, the application sampler and the capture loop, each on a thread of its own. Only the
     // first call starts anything.
@@ -87,6 +102,9 @@ public:
 private:
     struct PeriodTotals {
         std::string dayIdentifier;
+        std::string companyUUID;
+        std::string branchUUID;
+        std::string employeeUUID;
         std::int64_t mouseClicks = 0;
         std::int64_t keyPresses = 0;
         std::map<std::string, std::int64_t> appUsage;
@@ -94,11 +112,16 @@ private:
 
     // Prints and emits why the attempt is skipped; true when the capture may go on.
     bool passesCaptureGate();
-    // Takes the counts and the usage of the period that ends now, leaving them empty.
-    PeriodTotals takePeriodTotals();
+    // The skip of an attempt without an attendance day; always false.
+    bool skipWithoutDay();
+    // Takes the counts and the usage of the period that ends now, leaving them empty; nothing (and nothing taken)
+    // when the day has ended since the gate was passed.
+    std::optional<PeriodTotals> takePeriodTotals();
     // Captures every display into a file; the paths saved, in display order.
     std::vector<std::string> captureDisplays(int displayCount);
     std::string foregroundTitle();
+    // One tick of the application sampler: two more seconds for the foreground title while a day is set.
+    void sampleForegroundWindow();
     void countInputEvents(const std::vector<std::uint8_t>& types);
 
     MonitorDependencies deps_;
@@ -109,6 +132,9 @@ private:
     std::int64_t keyCount_ = 0;
     std::map<std::string, std::int64_t> appUsageMap_;
     std::string dayIdentifier_;
+    std::string companyUUID_;
+    std::string branchUUID_;
+    std::string employeeUUID_;
     bool captureScreenshot_ = false;
     std::int64_t captureInterval_ = 0;
     bool commonMode_ = false;

@@ -1,5 +1,6 @@
 #include "monitor/timing.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <ctime>
 #include <mutex>
@@ -21,7 +22,12 @@ public:
         std::mutex mutex;
         std::condition_variable_any wake;
         std::unique_lock lock(mutex);
-        wake.wait_for(lock, stop, duration, [] { return false; });
+        // In steps of at most a day: the clock's deadline arithmetic overflows for durations of centuries.
+        while (duration.count() > 0 && !stop.stop_requested()) {
+            const auto step = std::min<std::chrono::milliseconds>(duration, std::chrono::hours(24));
+            wake.wait_for(lock, stop, step, [] { return false; });
+            duration -= step;
+        }
         return !stop.stop_requested();
     }
 };

@@ -11,7 +11,8 @@ namespace qv::platform {
 class Notifier {
 public:
     virtual ~Notifier() = default;
-    virtual Status notify(const std::string& title, const std::string& message, const std::string& iconPath) = 0;
+    // `icon` is an icon theme's name (no slash) or an image file's path.
+    virtual Status notify(const std::string& title, const std::string& message, const std::string& icon) = 0;
 };
 
 // The platform's notifier. On Linux it talks to the desktop's notification service through libnotify.

@@ -15,6 +15,7 @@ public:
     virtual void end() = 0;
     virtual void minimize() = 0;
     virtual void show() = 0;
+    virtual void showIndicator(const IndicatorView& /*view*/) {}
 };
 
 // The context the application sees: events go to the hub, window actions to the front, quit asks the hook first.
@@ -35,6 +36,7 @@ public:
     }
     void minimize() override { frontend_->minimize(); }
     void show() override { frontend_->show(); }
+    void showIndicator(const IndicatorView& view) override { frontend_->showIndicator(view); }
 
 private:
     EventHub& events_;

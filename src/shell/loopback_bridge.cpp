@@ -8,6 +8,7 @@
 #include <deque>
 #include <set>
 
+#include "app/page_messages.h"
 #include "core/listen_in_background.h"
 #include "core/log.h"
 #include "shell/call_runner.h"
@@ -19,10 +20,16 @@ namespace {
 constexpr const char* kJson = "application/json";
 // Each event stream holds a handler thread for as long as the page is open.
 constexpr std::size_t kHandlerThreads = 32;
+// Bodies are read whole before a call is looked at; beyond this they are refused unread.
+constexpr std::size_t kMaxBodyBytes = 4 * bridge::kMaxMessageBytes;
+
+void answerText(httplib::Response& response, int status, const std::string& json) {
+    response.status = status;
+    response.set_content(json, kJson);
+}
 
 void answerJson(httplib::Response& response, int status, const bridge::Json& body) {
-    response.status = status;
-    response.set_content(body.dump(), kJson);
+    answerText(response, status, bridge::encodeForPage(body));
 }
 
 void answerError(httplib::Response& response, int status, std::string_view text) {
@@ -118,6 +125,26 @@ public:
           token_(std::move(token)),
           stopGrace_(stopGrace) {
         http_.new_task_queue = [] { return new httplib::ThreadPool(kHandlerThreads); };
+        http_.set_payload_max_length(kMaxBodyBytes);
+        http_.set_error_handler(
+            httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& response) {
+                if (response.status != 413) return httplib::Server::HandlerResponse::Unhandled;
+                answerError(response, 413, fmt::format("request body larger than {} bytes", kMaxBodyBytes));
+                return httplib::Server::HandlerResponse::Handled;
+            }));
+        // A handler's failure is that request's answer, never the end of the program.
+        http_.set_exception_handler(
+            [](const httplib::Request& request, httplib::Response& response, std::exception_ptr failure) {
+                std::string what = "unknown exception";
+                try {
+                    std::rethrow_exception(failure);
+                } catch (const std::exception& exception) {
+                    what = exception.what();
+                } catch (...) {
+                }
+                log::out("❌ [BRIDGE] {} {} failed: {}", request.method, request.path, what);
+                answerError(response, 500, "internal error: " + what);
+            });
         http_.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
             return checkSender(request, response) ? httplib::Server::HandlerResponse::Unhandled
                                                   : httplib::Server::HandlerResponse::Handled;
@@ -183,13 +210,13 @@ private:
 
     void call(const httplib::Request& request, httplib::Response& response) {
         if (!authorized(request)) return answerError(response, 401, "unauthorized");
-        const auto body = bridge::Json::parse(request.body, nullptr, false);
-        if (body.is_discarded() || !body.is_object() || !body.contains("method") || !body["method"].is_string()) {
-            return answerError(response, 400, R"(body must be {"method": "Name", "args": [...]})");
+        auto message = bridge::parseMessage(request.body);
+        auto call = message ? bridge::readCall(*message) : Result<bridge::CallMessage>(message.error());
+        if (!call) {
+            return answerError(response, 400,
+                               R"(body must be {"method": "Name", "args": [...]}: )" + call.error().message());
         }
-        const auto method = body["method"].get<std::string>();
-        if (!methods_->contains(method)) return answerError(response, 404, "unknown method: " + method);
-        const bridge::Json arguments = body.contains("args") ? body["args"] : bridge::Json::array();
+        if (!methods_->contains(call->method)) return answerError(response, 404, "unknown method: " + call->method);
 
         auto pending = std::make_shared<PendingCall>();
         {
@@ -197,7 +224,8 @@ private:
             if (stopping_) return answerError(response, 503, "the bridge is stopping");
             pending_.insert(pending);
         }
-        runCall(methods_, method, arguments, [pending](bridge::CallOutcome done) { pending->finish(std::move(done)); });
+        runCall(methods_, std::move(call->method), std::move(call->arguments),
+                [pending](bridge::CallOutcome done) { pending->finish(std::move(done)); });
         auto outcome = pending->wait();
         {
             std::lock_guard lock(mutex_);
@@ -205,15 +233,8 @@ private:
             callsDone_.notify_all();
         }
         if (!outcome) return answerError(response, 503, "the bridge is stopping");
-        const auto& done = *outcome;
-        switch (done.kind) {
-            case bridge::CallOutcome::Kind::Resolved:
-                return answerJson(response, 200, {{"result", done.result}});
-            case bridge::CallOutcome::Kind::Rejected:
-                return answerError(response, 200, done.error);
-            case bridge::CallOutcome::Kind::UnknownMethod:
-                return answerError(response, 404, done.error);
-        }
+        answerText(response, outcome->kind == bridge::CallOutcome::Kind::UnknownMethod ? 404 : 200,
+                   bridge::encodeAnswer(*outcome));
     }
 
     void streamEvents(const httplib::Request& request, httplib::Response& response) {
@@ -225,7 +246,7 @@ private:
             streams_.insert(stream);
         }
         const auto subscription = events_.subscribe([stream](const Event& event) {
-            stream->push("data: " + bridge::Json{{"name", event.name}, {"args", event.args}}.dump() + "\n\n");
+            stream->push("data: " + bridge::encodeForPage({{"name", event.name}, {"args", event.args}}) + "\n\n");
         });
         response.set_header("Cache-Control", "no-store");
         response.set_chunked_content_provider(

@@ -13,6 +13,7 @@
 #include "app/shell_context.h"
 #include "core/error.h"
 #include "shell/page_assets.h"
+#include "shell/single_instance.h"
 
 namespace qv::shell {
 
@@ -33,6 +34,8 @@ struct ShellOptions {
     std::function<void(ShellContext&)> startup;
     // Asked before the shell ends, for the close button and for quit requests alike; true keeps it running.
     std::function<bool(ShellContext&)> beforeClose;
+    // This process's claim on the data folder; a later start's request for the window shows it.
+    SingleInstance* instance = nullptr;
 };
 
 // Runs until the window is gone (or, with QV_HEADLESS=1, until a quit request or SIGINT/SIGTERM). With

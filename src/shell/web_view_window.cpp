@@ -10,9 +10,11 @@
 #include <deque>
 #include <functional>
 
+#include "app/page_messages.h"
 #include "core/log.h"
 #include "shell/automation.h"
 #include "shell/call_runner.h"
+#include "shell/main_thread.h"
 #include "shell/page_assets.h"
 
 namespace qv::shell {
@@ -22,18 +24,6 @@ constexpr const char* kPageOrigin = "app://localhost";
 constexpr const char* kHandlerName = "qv";
 // Events wait for the page only this far; a page that never becomes ready must not grow the queue forever.
 constexpr std::size_t kMaxQueuedEvents = 256;
-
-// Runs `task` on the GTK main thread.
-void onMainThread(std::function<void()> task) {
-    g_idle_add_full(
-        G_PRIORITY_DEFAULT,
-        [](gpointer data) -> gboolean {
-            (*static_cast<std::function<void()>*>(data))();
-            return G_SOURCE_REMOVE;
-        },
-        new std::function<void()>(std::move(task)),
-        [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
-}
 
 bool isOwnPage(const char* uri) {
     const std::string_view text = uri != nullptr ? uri : "";
@@ -85,7 +75,7 @@ struct WebViewWindow::State {
         GVariantDict arguments;
         g_variant_dict_init(&arguments, nullptr);
         g_variant_dict_insert(&arguments, "name", "s", event.name.c_str());
-        g_variant_dict_insert(&arguments, "payload", "s", event.args.dump().c_str());
+        g_variant_dict_insert(&arguments, "payload", "s", bridge::encodeForPage(event.args).c_str());
         webkit_web_view_call_async_javascript_function(view, "window.__qvDispatch(name, JSON.parse(payload));", -1,
                                                        g_variant_dict_end(&arguments), nullptr, nullptr, nullptr,
                                                        nullptr, nullptr);
@@ -135,6 +125,34 @@ void replyText(WebKitScriptMessageReply* reply, JSCContext* context, const std::
     g_object_unref(value);
 }
 
+// Every message of this transport comes with its reply, so a malformed one is answered like a failed call (the page's
+// promise rejects with the text) rather than left waiting.
+gboolean answerFailure(WebKitScriptMessageReply* reply, JSCValue* message, const std::string& text) {
+    replyText(reply, jsc_value_get_context(message),
+              bridge::encodeAnswer({bridge::CallOutcome::Kind::Rejected, nullptr, text}));
+    return TRUE;
+}
+
+// A message that is not a call: one line, and an error answer.
+gboolean refuseMessage(WebKitScriptMessageReply* reply, JSCValue* message, const std::string& reason) {
+    log::out("⚠️ [BRIDGE] Refused a message from the page: {}", reason);
+    return answerFailure(reply, message, "malformed bridge message: " + reason);
+}
+
+void runCallFromPage(WebViewWindow::State& state, bridge::CallMessage call, JSCValue* message,
+                     WebKitScriptMessageReply* reply) {
+    JSCContext* context = JSC_CONTEXT(g_object_ref(jsc_value_get_context(message)));
+    webkit_script_message_reply_ref(reply);
+    runCall(state.methods, std::move(call.method), std::move(call.arguments),
+            [reply, context](bridge::CallOutcome outcome) {
+                onMainThread([reply, context, text = bridge::encodeAnswer(outcome)] {
+                    replyText(reply, context, text);
+                    webkit_script_message_reply_unref(reply);
+                    g_object_unref(context);
+                });
+            });
+}
+
 gboolean receiveMessage(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply, gpointer data) {
     auto* state = static_cast<WebViewWindow::State*>(data);
     // Only the embedded page may reach the core.
@@ -143,38 +161,25 @@ gboolean receiveMessage(WebKitUserContentManager*, JSCValue* message, WebKitScri
         return TRUE;
     }
     char* text = jsc_value_to_string(message);
-    const auto request = bridge::Json::parse(text != nullptr ? text : "", nullptr, false);
+    auto request = bridge::parseMessage(text != nullptr ? text : "");
     g_free(text);
-    const std::string kind = request.is_object() ? request.value("kind", "") : "";
-    if (kind == "ready") {
+    if (!request) return refuseMessage(reply, message, request.error().message());
+    const auto kind = request->find("kind");
+    if (kind == request->end() || !kind->is_string()) return refuseMessage(reply, message, "no text \"kind\"");
+    if (*kind == "ready") {
         state->pageBecameReady();
         return FALSE;
     }
-    if (kind == "openURL") {
-        openExternally(request.value("url", ""));
+    if (*kind == "openURL") {
+        const auto url = request->find("url");
+        if (url == request->end() || !url->is_string()) return refuseMessage(reply, message, "no text \"url\"");
+        openExternally(url->get<std::string>());
         return FALSE;
     }
-    if (kind != "call" || !request.contains("method") || !request["method"].is_string()) {
-        webkit_script_message_reply_return_error_message(reply, "malformed bridge message");
-        return TRUE;
-    }
-    JSCContext* context = JSC_CONTEXT(g_object_ref(jsc_value_get_context(message)));
-    webkit_script_message_reply_ref(reply);
-    const bridge::Json arguments = request.contains("args") ? request["args"] : bridge::Json::array();
-    runCall(state->methods, request["method"].get<std::string>(), arguments,
-            [reply, context](bridge::CallOutcome outcome) {
-                bridge::Json answer;
-                if (outcome.kind == bridge::CallOutcome::Kind::Resolved) {
-                    answer["result"] = std::move(outcome.result);
-                } else {
-                    answer["error"] = outcome.error;
-                }
-                onMainThread([reply, context, text = answer.dump()] {
-                    replyText(reply, context, text);
-                    webkit_script_message_reply_unref(reply);
-                    g_object_unref(context);
-                });
-            });
+    if (*kind != "call") return refuseMessage(reply, message, "unknown kind " + bridge::encodeForPage(*kind));
+    auto call = bridge::readCall(*request);
+    if (!call) return answerFailure(reply, message, call.error().message());
+    runCallFromPage(*state, std::move(*call), message, reply);
     return TRUE;
 }
 
@@ -324,8 +329,16 @@ void WebViewWindow::minimize() {
     onMainThread([self = state_.get()] { gtk_window_iconify(GTK_WINDOW(self->window)); });
 }
 
+void WebViewWindow::hide() {
+    onMainThread([self = state_.get()] {
+        if (!self->ended) gtk_widget_hide(self->window);
+    });
+}
+
 void WebViewWindow::show() {
     onMainThread([self = state_.get()] {
+        if (self->ended) return;
+        gtk_widget_show(self->window);
         gtk_window_deiconify(GTK_WINDOW(self->window));
         gtk_window_present(GTK_WINDOW(self->window));
     });

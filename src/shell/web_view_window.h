@@ -28,6 +28,8 @@ public:
 
     void end() override;
     void minimize() override;
+    // Takes the window off the screen and the task bar; `show` brings it back.
+    void hide();
     void show() override;
 
     struct State;

@@ -13,20 +13,21 @@ namespace {
 
 constexpr std::chrono::milliseconds kBusyTimeout{5000};
 
-void createPrivateFolder(const std::filesystem::path& folder) {
+}  // namespace
+
+std::filesystem::path dataFolder() {
+    const char* home = std::getenv("HOME");
+    return std::filesystem::path(home != nullptr ? home : "") / ".qv-desktop";
+}
+
+void createDataFolder() {
+    const std::filesystem::path folder = dataFolder();
     std::error_code error;
     if (!std::filesystem::exists(folder, error) && !error) {
         std::filesystem::create_directories(folder, error);
         // Window titles, tokens and screenshots of one user live here.
         if (!error) ::chmod(folder.string().c_str(), 0700);
     }
-}
-
-}  // namespace
-
-std::filesystem::path dataFolder() {
-    const char* home = std::getenv("HOME");
-    return std::filesystem::path(home != nullptr ? home : "") / ".qv-desktop";
 }
 
 Database::Database(std::filesystem::path file, std::shared_ptr<platform::DataProtector> protector)
@@ -80,7 +81,7 @@ void migrateColumn(Database& db, std::string_view table, std::string_view column
 
 Result<std::shared_ptr<Database>> InitDB(std::shared_ptr<platform::DataProtector> protector) {
     const std::filesystem::path folder = dataFolder();
-    createPrivateFolder(folder);
+    createDataFolder();
     auto db = std::make_shared<Database>(folder / "qv_app.db", std::move(protector));
 
     if (auto wal = db->exec("PRAGMA journal_mode=WAL", {}); !wal) {

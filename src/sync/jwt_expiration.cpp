@@ -4,6 +4,7 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/base64.h"
@@ -49,9 +50,18 @@ Result<std::int64_t> getJWTExpiration(std::string_view token) {
     if (!claims.is_object()) return wrap("failed to unmarshal claims", Error("claims are not a JSON object"));
     const auto exp = claims.find("exp");
     if (exp == claims.end()) return Error("exp claim not found");
+    if (!exp->is_number()) return Error("exp claim is not a number");
+    // Seconds beyond the 64-bit range name no moment; they are refused rather than wrapped.
+    const Error outOfRange("exp claim is out of range");
+    if (exp->is_number_unsigned()) {
+        const auto seconds = exp->get<std::uint64_t>();
+        if (!std::in_range<std::int64_t>(seconds)) return outOfRange;
+        return static_cast<std::int64_t>(seconds);
+    }
     if (exp->is_number_integer()) return exp->get<std::int64_t>();
-    if (exp->is_number_float()) return static_cast<std::int64_t>(std::trunc(exp->get<double>()));
-    return Error("exp claim is not a number");
+    const double seconds = std::trunc(exp->get<double>());
+    if (!(seconds >= -0x1p63 && seconds < 0x1p63)) return outOfRange;
+    return static_cast<std::int64_t>(seconds);
 }
 
 }  // namespace qv::sync

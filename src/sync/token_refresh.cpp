@@ -1,6 +1,7 @@
 // The silent renewal of the synchroniser's access token through its refresh token.
 #include <fmt/core.h>
 
+#include "core/bounded_json.h"
 #include "core/log.h"
 #include "gateway/http_client.h"
 #include "gateway/origins.h"
@@ -32,8 +33,9 @@ Status readTextMember(const nlohmann::ordered_json& object, std::string_view nam
 }
 
 Result<RefreshAnswer> decodeRefreshAnswer(const std::string& body) {
-    const auto json = nlohmann::ordered_json::parse(body, nullptr, false);
-    if (json.is_discarded()) return Error("invalid JSON");
+    const auto parsed = json::parseBounded<nlohmann::ordered_json>(body);
+    if (!parsed) return Error("invalid JSON");
+    const auto& json = *parsed;
     RefreshAnswer answer;
     if (json.is_null()) return answer;
     if (!json.is_object()) return Error(fmt::format("a JSON {} is not a refresh answer", json.type_name()));
@@ -104,9 +106,16 @@ void SyncService::checkAndRefreshToken(std::stop_token cancel) {
         return;
     }
 
+    // The renewal belongs to the context it started from. When the page set another one meanwhile (a sign-out, or
+    // another employee), the renewed token is not theirs: it is dropped, and nothing is saved.
+    std::lock_guard saving(saveMutex_);
     SyncContext stored;
     {
         std::lock_guard lock(contextMutex_);
+        if (context_.accessToken != current.accessToken || context_.refreshToken != current.refreshToken) {
+            log::line("⚠️ [SYNC] Attendance context changed during the token refresh - renewed token dropped");
+            return;
+        }
         context_.accessToken = renewed;
         stored = context_;
     }

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <condition_variable>
+
+#include "monitor/monitor_fakes.h"
 #include "store/store_fixture.h"
 
 namespace qv {
@@ -73,7 +76,7 @@ TEST_F(AppTest, FirstStartupRestoresNothingAndStillAnnouncesItself) {
                  "ℹ️ No attendance context found - screenshots will be captured but not synced to backend\n",
                  "⚠️ AWS service not available - screenshot uploads disabled\n"}));
     EXPECT_EQ(notifier_->shown,
-              std::vector<std::string>{"Quorvane|Application started and monitoring active.|assets/appicon.png"});
+              std::vector<std::string>{"Quorvane|Application started and monitoring active.|qv-desktop"});
     EXPECT_FALSE(app->IsCommonMode());
     EXPECT_FALSE(app->IsFolderVerified());
 }
@@ -94,6 +97,110 @@ TEST_F(AppTest, StartupRestoresTheSessionSavedBeforeARestart) {
     EXPECT_EQ(app->companyUUID(), "company-1");
     EXPECT_EQ(app->branchUUID(), "branch-1");
     EXPECT_TRUE(app->IsCommonMode());
+}
+
+TEST_F(AppTest, ASessionSetBeforeTheStartUpRestoreIsNeverOverwrittenByTheStoredOne) {
+    {
+        auto before = newApp();
+        printed([&] {
+            before->SetProfileUUIDs("company-a", "branch-a", "employee-a");
+            before->SetAttendanceContext("access-a", "device-a", "day-a", "refresh-a");
+        });
+    }
+    auto sync = sync::SyncService::NewSyncService(db_, nullptr, nullptr);
+    auto app = std::make_shared<App>(AppServices{.db = db_, .notifier = notifier_, .sync = sync});
+    // The page is quicker than the start-up task: another employee's session is set first.
+    printed([&] {
+        app->SetProfileUUIDs("company-b", "branch-b", "employee-b");
+        app->SetAttendanceContext("access-b", "device-b", "day-b", "refresh-b");
+    });
+
+    const auto output = printed([&] { app->startup(context_); });
+
+    EXPECT_TRUE(printedInOrder(output, {"ℹ️ Profile UUIDs already set since start - stored profile not restored\n",
+                                        "ℹ️ Attendance context already set since start - stored context not "
+                                        "restored\n"}));
+    const auto context = sync->context();
+    EXPECT_EQ((std::vector<std::string>{context.employeeUUID, context.accessToken, context.deviceUUID,
+                                        context.dayIdentifier, context.refreshToken}),
+              (std::vector<std::string>{"employee-b", "access-b", "device-b", "day-b", "refresh-b"}));
+    EXPECT_EQ(app->companyUUID(), "company-b");
+}
+
+TEST_F(AppTest, AnotherEmployeeStartsWithoutThePreviousOnesDayAndTokens) {
+    auto sync = sync::SyncService::NewSyncService(db_, nullptr, nullptr);
+    auto app = std::make_shared<App>(AppServices{.db = db_, .notifier = notifier_, .sync = sync});
+    const auto output = printed([&] {
+        app->SetProfileUUIDs("company", "branch", "employee-a");
+        app->SetAttendanceContext("access-a", "device-a", "day-a", "refresh-a");
+        app->SetProfileUUIDs("company", "branch", "employee-a");  // the same employee again keeps the context
+        EXPECT_EQ(sync->context().accessToken, "access-a");
+        app->SetProfileUUIDs("company", "branch", "employee-b");
+    });
+    EXPECT_TRUE(
+        printedInOrder(output, {"ℹ️ Employee changed - the previous employee's attendance context is cleared\n"}));
+    const auto context = sync->context();
+    EXPECT_EQ(context.employeeUUID, "employee-b");
+    EXPECT_EQ(context.accessToken + context.deviceUUID + context.dayIdentifier + context.refreshToken, "");
+    testing::internal::CaptureStdout();
+    auto stored = db_->LoadAttendanceContext();
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(stored && *stored);
+    EXPECT_EQ((*stored)->AccessToken, "");
+}
+
+// Records every wait and holds it until the stop, as a real wait of hours would.
+class HoldingSleeper : public monitor::Sleeper {
+public:
+    bool sleepFor(std::chrono::milliseconds duration, std::stop_token stop) override {
+        std::unique_lock lock(mutex_);
+        waits_.push_back(duration);
+        changed_.notify_all();
+        changed_.wait(lock, stop, [] { return false; });
+        return false;
+    }
+    // The waits begun so far, once at least `count` have begun (or after a generous limit).
+    std::vector<std::chrono::milliseconds> waitsOnce(std::size_t count) {
+        std::unique_lock lock(mutex_);
+        changed_.wait_for(lock, std::chrono::seconds(30), [&] { return waits_.size() >= count; });
+        return waits_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable_any changed_;
+    std::vector<std::chrono::milliseconds> waits_;
+};
+
+TEST_F(AppTest, AnAbsurdCaptureIntervalRestoredAtStartupWaitsADayAtMost) {
+    ASSERT_TRUE(db_->SaveDeviceSettings(true, 2147483647));
+    ASSERT_TRUE(db_->SaveAttendanceContext("access", "device-1", "day-1", "refresh"));
+    auto sleeper = std::make_shared<HoldingSleeper>();
+    auto random = std::make_shared<test::FixedRandom>();
+    random->hand({29});
+    auto monitor = std::make_shared<monitor::MonitorService>(monitor::MonitorDependencies{
+        .db = db_,
+        .screens = std::make_shared<test::FakeScreens>(),
+        .idle = std::make_shared<test::FakeIdle>(),
+        .foreground = std::make_shared<test::FakeForeground>(),
+        .inputHook = std::make_shared<test::FakeInputHook>(),
+        .sleeper = sleeper,
+        .random = random,
+    });
+    auto app = std::make_shared<App>(AppServices{.db = db_, .notifier = notifier_, .monitor = monitor});
+    const auto output = printed([&] {
+        app->startup(context_);
+        // The sampler's tick and the capture loop's first wait: the loop waits instead of capturing at once.
+        const auto waits = sleeper->waitsOnce(2);
+        EXPECT_EQ(std::count(waits.begin(), waits.end(), std::chrono::milliseconds(86'429'000)), 1)
+            << waits.size() << " waits";
+        monitor->Stop();
+    });
+    EXPECT_NE(output.find("(Interval: 1440 min)"), std::string::npos) << output;
+    EXPECT_EQ(monitor->GetCaptureInterval(), 2147483647) << "the setting is kept as the server sent it";
+    auto stored = db_->LoadDeviceSettings();
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->CaptureInterval, 2147483647);
 }
 
 TEST_F(AppTest, StartupReportsStoreFailuresAndGoesOn) {

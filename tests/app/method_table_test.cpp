@@ -1,5 +1,6 @@
 #include "app/method_table.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "store/activity.h"
@@ -31,6 +32,14 @@ struct Recorder {
         return value;
     }
     void two(const std::string&, std::int64_t) { ++runs; }
+    int small(int value) {
+        ++runs;
+        return value;
+    }
+    std::string throwing(const nlohmann::json& value) {
+        ++runs;
+        return value.at("missing").get<std::string>();
+    }
     Result<std::string> failing() {
         ++runs;
         return Error("failed to reach the server: timeout");
@@ -59,6 +68,8 @@ protected:
         table_.bind("Failing", recorder_, &Recorder::failing);
         table_.bind("Succeeding", recorder_, &Recorder::succeeding);
         table_.bind("Activities", recorder_, &Recorder::activities);
+        table_.bind("Small", recorder_, &Recorder::small);
+        table_.bind("Throwing", recorder_, &Recorder::throwing);
     }
 
     std::shared_ptr<Recorder> recorder_ = std::make_shared<Recorder>();
@@ -110,6 +121,12 @@ TEST_F(MethodTableTest, RejectsWrongArgumentsWithoutRunningTheMethod) {
              {"Texts", {"os"}, "error parsing arguments: argument 1: expected object of texts, got string"},
              {"Text", {{"a"}}, "error parsing arguments: argument 1: expected text, got array"},
              {"Text", Json::object(), "error parsing arguments: arguments must be a list"},
+             // Numbers beyond the parameter's range would arrive changed.
+             {"Small", {2147483648}, "error parsing arguments: argument 1: expected whole number, got number"},
+             {"Small", {-2147483649}, "error parsing arguments: argument 1: expected whole number, got number"},
+             {"Number",
+              {18446744073709551615u},
+              "error parsing arguments: argument 1: expected whole number, got number"},
          }) {
         const auto outcome = table_.call(c.method, c.args);
         EXPECT_EQ(outcome.kind, CallOutcome::Kind::Rejected) << c.method << c.args;
@@ -125,6 +142,14 @@ TEST_F(MethodTableTest, AMethodsErrorRejectsWithExactlyItsText) {
     EXPECT_TRUE(outcome.result.is_null());
 }
 
+TEST_F(MethodTableTest, AnExceptionInsideTheMethodRejectsOnlyThatCall) {
+    const auto outcome = table_.call("Throwing", Json::array({Json::object()}));
+    EXPECT_EQ(outcome.kind, CallOutcome::Kind::Rejected);
+    EXPECT_THAT(outcome.error,
+                ::testing::StartsWith("Throwing failed: [json.exception.out_of_range.403] key 'missing'"));
+    EXPECT_EQ(table_.call("Small", {-2147483648}).result, -2147483648);
+}
+
 TEST_F(MethodTableTest, ListsOfRecordsBecomeArraysOfTheirJson) {
     const auto outcome = table_.call("Activities", {2});
     ASSERT_EQ(outcome.kind, CallOutcome::Kind::Resolved);
@@ -138,8 +163,8 @@ TEST_F(MethodTableTest, UnknownNamesAreReportedAndNamesAreListedSorted) {
     const auto outcome = table_.call("Missing", Json::array());
     EXPECT_EQ(outcome.kind, CallOutcome::Kind::UnknownMethod);
     EXPECT_EQ(outcome.error, "unknown method: Missing");
-    EXPECT_EQ(table_.names(), (std::vector<std::string>{"Activities", "Any", "Failing", "Flag", "Number", "Succeeding",
-                                                        "Text", "Texts", "Two"}));
+    EXPECT_EQ(table_.names(), (std::vector<std::string>{"Activities", "Any", "Failing", "Flag", "Number", "Small",
+                                                        "Succeeding", "Text", "Texts", "Throwing", "Two"}));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 
 #include "support/temp_home.h"
 
@@ -76,17 +77,33 @@ TEST_F(LoadEnvFile, WorkingDirectoryFileWinsAndEnvironmentKeepsItsValues) {
     EXPECT_EQ(value("QV_TEST_SECOND"), "");
 }
 
-TEST_F(LoadEnvFile, UnparsableFileSetsNothingAndTheNextCandidateLoads) {
-    test::ScopedWorkingDirectory inWork(work_);
-    writeFile(work_ / ".env", "QV_TEST_SECOND=never\nnot a setting\n");
-    writeFile(appData_ / "Velmora" / "QV Desktop" / ".env", "QV_TEST_FIRST=from-appdata\n");
+TEST_F(LoadEnvFile, UnusableFileIsSkippedWithAWarningAndTheNextCandidateLoads) {
+    struct Case {
+        std::string name;
+        std::function<void(const std::filesystem::path&)> make;
+        std::string reason;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"cannot be parsed", [](const auto& path) { writeFile(path, "QV_TEST_SECOND=never\nnot a setting\n"); },
+              "line 2: expected KEY=VALUE"},
+             {"a folder named .env", [](const auto& path) { std::filesystem::create_directories(path); },
+              "read .env: Is a directory"},
+         }) {
+        test::ScopedWorkingDirectory inWork(work_);
+        std::filesystem::remove_all(work_ / ".env");
+        c.make(work_ / ".env");
+        writeFile(appData_ / "Velmora" / "QV Desktop" / ".env", "QV_TEST_FIRST=from-appdata\n");
+        ScopedEnv first("QV_TEST_FIRST", std::nullopt);
 
-    testing::internal::CaptureStdout();
-    loadEnvFile((programFolder_ / "qv-desktop").string());
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "✅ .env file loaded from: " + (appData_ / "Velmora" / "QV Desktop" / ".env").string() + "\n");
-    EXPECT_EQ(value("QV_TEST_FIRST"), "from-appdata");
-    EXPECT_EQ(value("QV_TEST_SECOND"), "<unset>");
+        testing::internal::CaptureStdout();
+        loadEnvFile((programFolder_ / "qv-desktop").string());
+        EXPECT_EQ(testing::internal::GetCapturedStdout(),
+                  "⚠️  Skipping .env file .env: " + c.reason +
+                      "\n✅ .env file loaded from: " + (appData_ / "Velmora" / "QV Desktop" / ".env").string() + "\n")
+            << c.name;
+        EXPECT_EQ(value("QV_TEST_FIRST"), "from-appdata") << c.name;
+        EXPECT_EQ(value("QV_TEST_SECOND"), "<unset>") << c.name;
+    }
 }
 
 TEST_F(LoadEnvFile, ProgramFolderIsTheLastCandidateAndMayBeRelative) {

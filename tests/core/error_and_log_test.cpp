@@ -15,6 +15,11 @@ TEST(Error, WrapEmbedsTheCauseTextAndKeepsTheCause) {
     EXPECT_EQ(cause.cause(), nullptr);
 }
 
+TEST(Error, WrappingKeepsTheKindOfTheCause) {
+    EXPECT_EQ(wrap("upload", wrap("send", Error("refused", Error::Kind::connection))).kind(), Error::Kind::connection);
+    EXPECT_EQ(wrap("upload", Error("403")).kind(), Error::Kind::other);
+}
+
 TEST(Log, CutsIdentifiersToTheirLoggedLength) {
     EXPECT_EQ(log::shortId("123e4567-e89b-12d3-a456-426614174000"), "123e4567");
     EXPECT_EQ(log::shortId("abc"), "abc");

@@ -32,7 +32,9 @@ TEST(TimeText, WritesTheMinimalFractionInBothForms) {
 TEST(TimeText, ReadsThePlainDatabaseFormAndRejectsOthers) {
     EXPECT_EQ(parseStoreTime("2026-03-05 08:15:02"), at(2026, 3, 5, 8, 15, 2));
     for (const char* bad : {"", "2026-03-05", "2026-03-05T08:15:02Z", "2026-13-05 08:15:02", "2026-03-05 08:15:02.",
-                            "2026-03-05 08:15:02 +0100 CET", "garbage text here!!"}) {
+                            "2026-03-05 08:15:02 +0100 CET", "garbage text here!!",
+                            // beyond the nanosecond clock's range
+                            "1012-02-29 00:00:00.000 +0000 UTC", "9999-12-31 23:59:59", "1677-09-21 00:12:43"}) {
         EXPECT_FALSE(parseStoreTime(bad).has_value()) << bad;
     }
 }

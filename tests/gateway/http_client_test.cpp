@@ -7,6 +7,7 @@
 
 #include "gateway/origins.h"
 #include "support/fake_service.h"
+#include "support/silent_peer.h"
 #include "support/temp_home.h"
 
 namespace qv::http {
@@ -113,6 +114,24 @@ TEST(HttpSend, TimeOutCoversReadingTheBody) {
     EXPECT_THAT(response->bodyError->message(), HasSubstr("timed out"));
 }
 
+TEST(HttpSend, ABodyBeyondTheLimitIsABodyErrorNotAllOfMemory) {
+    FakeService service;
+    service.on("GET", "/at-limit", Answer{.body = std::string(kMaxBodyBytes, 'a')});
+    service.on("GET", "/beyond", Answer{.body = std::string(kMaxBodyBytes + 1, 'a')});
+    const auto atLimit = send(Request{.url = service.origin() + "/at-limit"});
+    ASSERT_TRUE(atLimit) << atLimit.error().message();
+    EXPECT_FALSE(atLimit->bodyError.has_value());
+    EXPECT_EQ(atLimit->body.size(), kMaxBodyBytes);
+
+    const auto beyond = send(Request{.url = service.origin() + "/beyond"});
+    ASSERT_TRUE(beyond) << beyond.error().message();
+    EXPECT_EQ(beyond->status, 200);
+    ASSERT_TRUE(beyond->bodyError.has_value());
+    EXPECT_EQ(beyond->bodyError->message(),
+              "GET \"" + service.origin() + "/beyond\": answer body larger than 67108864 bytes");
+    EXPECT_TRUE(beyond->body.empty());
+}
+
 TEST(HttpSend, WithoutTimeOutWaitsForASlowAnswer) {
     FakeService service;
     service.on("GET", "/slow", Answer{.body = "done", .delay = 150ms});
@@ -144,6 +163,79 @@ TEST(HttpSend, StopsWhenCancelled) {
 
     ASSERT_FALSE(response);
     EXPECT_THAT(response.error().message(), HasSubstr("request cancelled"));
+    EXPECT_EQ(response.error().kind(), Error::Kind::other);
+}
+
+// A peer that stops sending (or taking) bytes ends the exchange after the stall limit, as a connection-level
+// failure that names the call.
+TEST(HttpSend, AStalledConnectionEndsAfterTheStallLimit) {
+    test::SilentPeer silent;
+    FakeService service;
+    service.on("GET", "/half", Answer{.body = std::string(1000, 'x'), .stallAfter = 400});
+    const std::string bigUpload(16 << 20, 'u');  // beyond what the socket buffers of a peer that never reads hold
+    struct Case {
+        std::string name;
+        Request request;
+        bool headArrives;
+    };
+    for (auto& c : std::vector<Case>{
+             {"silent after connecting", Request{.url = silent.origin() + "/device"}, false},
+             {"upload never taken", Request{.method = "PUT", .url = silent.origin() + "/big", .body = bigUpload},
+              false},
+             {"silent mid-body", Request{.url = service.origin() + "/half"}, true},
+         }) {
+        c.request.stallLimit = 300ms;
+        auto response = send(c.request);
+        const std::string stalled = "connection stalled: nothing received or sent for 0.3 s";
+        if (c.headArrives) {
+            ASSERT_TRUE(response) << c.name << ": " << response.error().message();
+            ASSERT_TRUE(response->bodyError.has_value()) << c.name;
+            EXPECT_THAT(response->bodyError->message(), HasSubstr(stalled)) << c.name;
+            EXPECT_EQ(response->bodyError->kind(), Error::Kind::connection) << c.name;
+            EXPECT_EQ(response->body.size(), 400u) << c.name;
+        } else {
+            ASSERT_FALSE(response) << c.name;
+            EXPECT_EQ(response.error().message(), c.request.method + " \"" + c.request.url + "\": " + stalled)
+                << c.name;
+            EXPECT_EQ(response.error().kind(), Error::Kind::connection) << c.name;
+        }
+    }
+}
+
+TEST(HttpSend, AnAnswerThatKeepsMovingOutlastsTheStallLimit) {
+    FakeService service;
+    service.on("GET", "/trickle", Answer{.body = "0123456789", .trickle = 100ms});
+
+    auto response = send(Request{.url = service.origin() + "/trickle", .stallLimit = 400ms});
+
+    ASSERT_TRUE(response) << response.error().message();
+    EXPECT_FALSE(response->bodyError.has_value()) << response->bodyError->message();
+    EXPECT_EQ(response->body, "0123456789");
+}
+
+TEST(HttpSend, TheStallLimitComesFromTheSettingOrIsTwoMinutes) {
+    struct Case {
+        std::optional<std::string> setting;
+        std::chrono::milliseconds limit;
+    };
+    for (const auto& c : std::vector<Case>{
+             {std::nullopt, 120s}, {"2.5", 2500ms}, {"0", 120s}, {"-3", 120s}, {"soon", 120s}, {"0.0001", 1ms}}) {
+        test::ScopedEnv setting("QV_STALL_SECONDS", c.setting);
+        EXPECT_EQ(stallLimitInForce(), c.limit) << c.setting.value_or("(unset)");
+    }
+}
+
+TEST(HttpSend, FailuresToReachThePeerAreConnectionFailures) {
+    std::string origin;
+    {
+        FakeService gone;
+        origin = gone.origin();
+    }
+    for (const std::string& url : {origin + "/", std::string("http://host.invalid/")}) {
+        auto response = send(Request{.url = url});
+        ASSERT_FALSE(response) << url;
+        EXPECT_EQ(response.error().kind(), Error::Kind::connection) << response.error().message();
+    }
 }
 
 TEST(HttpSend, SignsWithAwsSigV4WhenAsked) {

@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
+#include <thread>
+
 #include "imaging/png_codec.h"
 #include "monitor/monitor_fixture.h"
 
@@ -105,9 +108,9 @@ TEST_F(CaptureCycle, TwoDisplaysBecomeTwoPrivateFilesAndOnePendingRow) {
     screens_->displays = {solid(64, 48, 255, 0, 0), solid(32, 16, 0, 0, 255)};
     idle_->idle = 12'900ms;
     foreground_->set("Report.docx - Word");
-    gatherActivity({"b \"quoted\"", "Äpfel", "b \"quoted\"", "", "Zeta", std::string(monitor::kUnavailableTitle),
-                    "bad \xFF byte"},
-                   {4, 4, 7, 3, 5, 6, 8, 9, 10, 11, 1, 2, 7, 4});
+    gatherActivity(
+        {"b \"quoted\"", "Äpfel", "b \"quoted\"", "", "Zeta", std::string(monitor::kUnavailableTitle), "bad \xFF byte"},
+        {4, 4, 7, 3, 5, 6, 8, 9, 10, 11, 1, 2, 7, 4});
     foreground_->set("Report.docx - Word");
     takeEvents();
 
@@ -161,6 +164,50 @@ TEST_F(CaptureCycle, TwoDisplaysBecomeTwoPrivateFilesAndOnePendingRow) {
                   "✅ [CAPTURE] 2 screenshot(s) saved (App: Report.docx - Word, Idle: 12s, Day: "
                   "0123456789abcdefghij)\n");
     EXPECT_EQ(monitor().inputCounts().keyPresses, 0);
+}
+
+TEST_F(CaptureCycle, RowsAreStampedWithTheEmployeeSignedInAtCaptureTime) {
+    openGate();
+    screens_->displays = {solid(4, 4, 1, 2, 3)};
+    monitor().SetProfileUUIDs("company-a", "branch-a", "employee-a");
+    printed([&] { monitor().CaptureActivity(); });
+    monitor().SetProfileUUIDs("company-b", "branch-b", "employee-b");
+    printed([&] { monitor().CaptureActivity(); });
+
+    std::vector<std::string> owners;
+    auto connection = db_->Conn();
+    ASSERT_TRUE(connection.ok());
+    ASSERT_TRUE((*connection)
+                    ->query("SELECT company_uuid || '/' || branch_uuid || '/' || employee_uuid FROM activities "
+                            "ORDER BY id",
+                            {},
+                            [&](const store::Row& row) {
+                                owners.push_back(*row.text(0));
+                                return Status{};
+                            })
+                    .ok());
+    EXPECT_EQ(owners, (std::vector<std::string>{"company-a/branch-a/employee-a", "company-b/branch-b/employee-b"}));
+}
+
+TEST_F(CaptureCycle, ADayThatEndsAfterTheGateGivesNoRowAndKeepsTheCounts) {
+    openGate();
+    screens_->displays = {solid(4, 4, 1, 2, 3)};
+    gatherActivity({}, {4, 4, 7});
+    takeEvents();
+    // The clock-out lands while the attempt reads the window title, after the gate let it through.
+    foreground_->onRead = [&] { monitor().SetDayIdentifier(""); };
+
+    const std::string output = printed([&] { monitor().CaptureActivity(); });
+
+    EXPECT_EQ(takeEvents(), (std::vector<std::string>{"screenshot:capturing true", R"(screenshot:status "Disabled")",
+                                                      "screenshot:capturing false"}));
+    EXPECT_TRUE(rows().empty());
+    EXPECT_FALSE(std::filesystem::exists(shot(0)));
+    EXPECT_NE(output.find("⏭️ [CAPTURE] Skipping screenshot - no active attendance (day_identifier not set)\n"),
+              std::string::npos)
+        << output;
+    EXPECT_EQ(monitor().inputCounts().keyPresses, 2);
+    EXPECT_EQ(monitor().inputCounts().mouseClicks, 1);
 }
 
 TEST_F(CaptureCycle, FailedDisplaysAreLeftOutAndTheRestIsSaved) {
@@ -284,6 +331,7 @@ TEST_F(CaptureCycle, LoopWaitsIntervalPlusJitterAndAnnouncesTheNextCapture) {
              {"interval 0 reads as 5", 0, {0, 29}, {300s, 329s}},
              {"negative reads as 5", -2, {7}, {307s, 307s}},
              {"one minute", 1, {29, 0}, {89s, 60s}},
+             {"any interval beyond a day waits a day", 2147483647, {29, 0}, {86429s, 86400s}},
          }) {
         printed([&] {
             monitor().SetDayIdentifier("day");
@@ -400,6 +448,23 @@ TEST_F(CaptureCycle, StartRunsTheTasksOnceAndStopEndsThemDuringTheirRealWaits) {
     EXPECT_EQ(inputHook_->starts, 1);
     EXPECT_EQ(inputHook_->stops, 1);
     EXPECT_TRUE(rows().empty());
+}
+
+TEST(SystemSleeper, AWaitTooLongForTheClockLastsUntilTheStop) {
+    auto sleeper = monitor::systemSleeper();
+    std::stop_source stop;
+    std::atomic<bool> returned{false};
+    bool slept = true;
+    std::jthread waiter([&] {
+        slept = sleeper->sleepFor(std::chrono::milliseconds::max(), stop.get_token());
+        returned = true;
+    });
+    // A deadline that overflows lies in the past: such a wait used to end at once, and its loop spun.
+    std::this_thread::sleep_for(200ms);
+    EXPECT_FALSE(returned);
+    stop.request_stop();
+    waiter.join();
+    EXPECT_FALSE(slept);
 }
 
 }  // namespace

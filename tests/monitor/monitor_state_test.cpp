@@ -71,6 +71,37 @@ TEST_F(MonitorTest, DeviceSettingsAndCommonModeAreStoredAsGivenAndPrinted) {
     EXPECT_FALSE(monitor().IsCommonMode());
 }
 
+TEST_F(MonitorTest, EveryChangeTellsTheListenerTheGateAndWhyItIsClosed) {
+    std::vector<monitor::CaptureGate> told;
+    Monitor monitor(monitor::MonitorDependencies{
+        .db = db_, .gateChanged = [&](const monitor::CaptureGate& gate) { told.push_back(gate); }});
+    struct Step {
+        std::function<void(Monitor&)> act;
+        bool open;
+        std::string reason;
+    };
+    printed([&] {
+        for (const auto& step : std::vector<Step>{
+                 {[](Monitor& m) { m.SetDeviceSettings(true, 5); }, false, "no attendance day is running"},
+                 {[](Monitor& m) { m.SetAttendanceStatus("Working", "day-1"); }, true, ""},
+                 {[](Monitor& m) { m.SetAttendanceStatus("On Break", ""); }, false,
+                  "the attendance status is 'On Break'"},
+                 {[](Monitor& m) { m.SetAttendanceStatus("Active", "day-1"); }, true, ""},
+                 {[](Monitor& m) { m.SetDeviceSettings(false, 5); }, false, "screenshots are turned off for this PC"},
+                 {[](Monitor& m) { m.SetDeviceSettings(true, 5); }, true, ""},
+                 {[](Monitor& m) { m.SetCommonMode(true); }, false, "this PC is a branch kiosk"},
+                 {[](Monitor& m) { m.SetCommonMode(false); }, true, ""},
+                 {[](Monitor& m) { m.SetDayIdentifier(""); }, false, "no attendance day is running"},
+             }) {
+            const auto before = told.size();
+            step.act(monitor);
+            ASSERT_EQ(told.size(), before + 1);
+            EXPECT_EQ(told.back().open, step.open) << step.reason;
+            EXPECT_EQ(told.back().reason, step.reason);
+        }
+    });
+}
+
 TEST_F(MonitorTest, FreshMonitorStartsWithCaptureOffAndTheDefaultInterval) {
     EXPECT_FALSE(monitor().HasCapturePermission());
     EXPECT_EQ(monitor().GetCaptureInterval(), 5);

@@ -7,6 +7,7 @@
 #include <unistd.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -40,15 +41,16 @@ BackgroundProcess::~BackgroundProcess() {
     ::waitpid(pid_, &status, 0);
 }
 
-PrivateDisplay::PrivateDisplay() {
+PrivateDisplay::PrivateDisplay(const std::vector<std::string>& serverArguments) {
     int number = 200 + static_cast<int>(::getpid() % 600);
     while (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(number)) ||
            std::filesystem::exists("/tmp/.X" + std::to_string(number) + "-lock")) {
         ++number;
     }
     name_ = ":" + std::to_string(number);
-    server_ = std::make_unique<BackgroundProcess>(
-        std::vector<std::string>{"Xvfb", name_, "-screen", "0", "3840x1080x24", "-noreset", "-nolisten", "tcp"});
+    std::vector<std::string> command{"Xvfb", name_, "-screen", "0", "3840x1080x24", "-noreset", "-nolisten", "tcp"};
+    command.insert(command.end(), serverArguments.begin(), serverArguments.end());
+    server_ = std::make_unique<BackgroundProcess>(command);
     // Ready once it accepts a connection; the server needs well under a second.
     for (int attempt = 0; attempt < 400; ++attempt) {
         xcb_connection_t* probe = xcb_connect(name_.c_str(), nullptr);
@@ -58,6 +60,7 @@ PrivateDisplay::PrivateDisplay() {
         std::this_thread::sleep_for(std::chrono::milliseconds(25));
     }
     display_ = std::make_unique<ScopedEnv>("DISPLAY", name_);
+    if (std::find(serverArguments.begin(), serverArguments.end(), "RANDR") != serverArguments.end()) return;
     run({"/usr/bin/xrandr", "--setmonitor", "LEFT", "1920/508x1080/286+0+0", "screen"});
     run({"/usr/bin/xrandr", "--setmonitor", "RIGHT", "1920/508x1080/286+1920+0", "none"});
 }

@@ -27,7 +27,8 @@ private:
 
 class PrivateDisplay {
 public:
-    PrivateDisplay();
+    // `serverArguments` go to Xvfb as well; with "-extension RANDR" the screen gets no monitors of its own.
+    explicit PrivateDisplay(const std::vector<std::string>& serverArguments = {});
     ~PrivateDisplay();
     const std::string& name() const { return name_; }
     // Runs a program on this display to its end; its exit status.

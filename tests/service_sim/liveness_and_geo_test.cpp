@@ -17,7 +17,7 @@ protected:
         };
         httplib::Headers headers = {{"Accept", "application/json"}};
         if (!origin.empty()) headers.emplace("Origin", origin);
-        return answerOf(client().Post("/dev-aws/api/v1/recognition", headers, items));
+        return answerOf(clientFor("/dev-aws").Post("/dev-aws/api/v1/recognition", headers, items));
     }
 };
 

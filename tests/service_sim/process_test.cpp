@@ -87,15 +87,21 @@ TEST(ServiceSimProcess, PrintsTheAccountAndTheReadyLineServesAndStopsOnSigterm) 
                                {{"EMPLOYEE_API_TOKEN", "from-the-environment"},
                                 {"ALSO_WORKING_API_SECRET_KEY", ""},
                                 {"QV_SIM_ACCOUNT_EMAIL", "demo@northwind.example"}});
-    std::string printed, port;
-    static const std::regex readyLine(R"(🌐 \[SIM\] Listening on http://127\.0\.0\.1:([0-9]+))");
+    std::string printed, port, authPort;
+    static const std::regex readyLine(
+        R"(🌐 \[SIM\] Listening: API http://127\.0\.0\.1:([0-9]+), authentication http://127\.0\.0\.1:([0-9]+), )"
+        R"(geolocation http://127\.0\.0\.1:[0-9]+)");
     while (port.empty()) {
         const std::string line = simulator.nextLine();
         if (line.empty()) break;
         printed += line + "\n";
-        if (std::smatch ready; std::regex_match(line, ready, readyLine)) port = ready[1];
+        if (std::smatch ready; std::regex_match(line, ready, readyLine)) {
+            port = ready[1];
+            authPort = ready[2];
+        }
     }
     ASSERT_FALSE(port.empty()) << printed;
+    EXPECT_NE(port, authPort);
     EXPECT_NE(printed.find("Sign-in account: demo@northwind.example / "), std::string::npos) << printed;
     EXPECT_NE(printed.find("Branch code: QV7K2M"), std::string::npos) << printed;
 
@@ -114,7 +120,7 @@ TEST(ServiceSimProcess, PrintsTheAccountAndTheReadyLineServesAndStopsOnSigterm) 
 
     const auto [status, rest] = simulator.terminate();
     EXPECT_EQ(status, 0);
-    EXPECT_NE(rest.find("GET /dev-hr/api/public/branch/QV7K2M/ -> 200"), std::string::npos) << rest;
+    EXPECT_NE(rest.find("api GET /dev-hr/api/public/branch/QV7K2M/ -> 200"), std::string::npos) << rest;
     EXPECT_NE(rest.find("👋 [SIM] Stopped"), std::string::npos) << rest;
 }
 
@@ -128,10 +134,14 @@ TEST(ServiceSimProcess, RefusesToStartWithoutTheCoresCredentials) {
 }
 
 TEST(ServiceSimCommandLine, ReadsOptionsAndNamesWhatIsWrong) {
-    const auto line = parseCommandLine(
-        {"--port", "8765", "--token-lifetime", "605", "--capture-interval", "2", "--pending-kiosks", "--quiet"});
+    const auto line =
+        parseCommandLine({"--port", "8765", "--auth-port", "8766", "--geo-port", "8767", "--token-lifetime", "605",
+                          "--capture-interval", "2", "--device-check", "object", "--pending-kiosks", "--quiet"});
     ASSERT_TRUE(line.ok());
-    EXPECT_EQ(line->port, 8765);
+    EXPECT_EQ(line->ports.api, 8765);
+    EXPECT_EQ(line->ports.auth, 8766);
+    EXPECT_EQ(line->ports.geo, 8767);
+    EXPECT_EQ(line->config.deviceCheckForm, DeviceCheckForm::Object);
     EXPECT_EQ(line->config.tokenLifetime, std::chrono::seconds(605));
     EXPECT_EQ(line->config.captureIntervalMinutes, 2);
     EXPECT_FALSE(line->config.approveKiosks);
@@ -148,6 +158,8 @@ TEST(ServiceSimCommandLine, ReadsOptionsAndNamesWhatIsWrong) {
              {{"--token-lifetime", "0"}, "--token-lifetime needs a whole number from 1 to 2592000, not \"0\""},
              {{"--capture-interval", ""}, "--capture-interval needs a whole number from 1 to 1440, not \"\""},
              {{"--host", "0.0.0.0"}, "unknown option: --host"},
+             {{"--geo-port", "-1"}, "--geo-port needs a whole number from 0 to 65535, not \"-1\""},
+             {{"--device-check", "table"}, "--device-check needs list or object"},
          }) {
         const auto parsed = parseCommandLine(c.args);
         ASSERT_FALSE(parsed.ok()) << c.error;

@@ -1,5 +1,5 @@
-// Runs the service simulator in-process on a free loopback port with a clock the test moves, and talks to it over
-// real HTTP.
+// Runs the service simulator in-process on free loopback ports with a clock the test moves, and talks to it over
+// real HTTP, each path to the server that serves it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -29,10 +29,14 @@ struct Answer {
 
 class SimulatorTest : public ::testing::Test {
 protected:
-    explicit SimulatorTest(bool approveKiosks = true) : simulator_(configuration(approveKiosks)) {
-        const auto port = simulator_.start(0);
-        if (!port) throw std::runtime_error(port.error().message());
-        client_ = std::make_unique<httplib::Client>(kLoopbackHost, *port);
+    explicit SimulatorTest(bool approveKiosks = true, DeviceCheckForm form = DeviceCheckForm::List)
+        : simulator_(configuration(approveKiosks, form)) {
+        const auto ports = simulator_.start({});
+        if (!ports) throw std::runtime_error(ports.error().message());
+        ports_ = *ports;
+        api_ = std::make_unique<httplib::Client>(kLoopbackHost, ports_.api);
+        auth_ = std::make_unique<httplib::Client>(kLoopbackHost, ports_.auth);
+        geo_ = std::make_unique<httplib::Client>(kLoopbackHost, ports_.geo);
     }
 
     const Seed& seed() const { return simulator_.seed(); }
@@ -45,8 +49,9 @@ protected:
         request.path = path;
         request.headers = headers;
         request.body = body;
-        if (!body.empty()) request.set_header("Content-Type", "application/json");
-        return answerOf(client_->send(request));
+        if (!body.empty() && !request.has_header("Content-Type"))
+            request.set_header("Content-Type", "application/json");
+        return answerOf(clientFor(path).send(request));
     }
     Answer get(const std::string& path, const httplib::Headers& headers = {}) { return send("GET", path, headers); }
     Answer post(const std::string& path, const json& body, const httplib::Headers& headers = {}) {
@@ -90,15 +95,22 @@ protected:
         if (!result) throw std::runtime_error("no answer from the simulator");
         return {result->status, json::parse(result->body, nullptr, false), result->headers};
     }
-    httplib::Client& client() { return *client_; }
+    // The client of the server that serves `path`: the authentication server, geolocation, else the API server.
+    httplib::Client& clientFor(const std::string& path) {
+        if (path.rfind("/api/v1/auth/", 0) == 0) return *auth_;
+        if (path.rfind("/json", 0) == 0 || path.rfind("/reverse", 0) == 0) return *geo_;
+        return *api_;
+    }
+    const SimPorts& ports() const { return ports_; }
 
 private:
-    SimConfig configuration(bool approveKiosks) {
+    SimConfig configuration(bool approveKiosks, DeviceCheckForm form) {
         SimConfig config;
         config.internalServiceToken = kInternalToken;
         config.widgetApiKey = kWidgetKey;
         config.accountPassword = kPassword;
         config.approveKiosks = approveKiosks;
+        config.deviceCheckForm = form;
         config.logRequests = false;
         config.clock = [this] { return TimePoint(std::chrono::nanoseconds(nanos_.load())); };
         return config;
@@ -110,7 +122,8 @@ private:
                                  std::chrono::hours(8))
             .count()};
     ServiceSimulator simulator_;
-    std::unique_ptr<httplib::Client> client_;
+    SimPorts ports_;
+    std::unique_ptr<httplib::Client> api_, auth_, geo_;
 };
 
 }  // namespace qv::sim::test

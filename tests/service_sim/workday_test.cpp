@@ -51,8 +51,13 @@ TEST_F(WorkdayTest, ADeviceIsUnknownUntilRegisteredAndThenFoundByItsCode) {
     EXPECT_EQ(after.body.at("data")[0].at("uuid"), device.at("uuid"));
     EXPECT_EQ(after.body.at("data")[0].at("device_name"), "DESK-01 X500");
 
-    const auto again =
-        post("/at-dev/api/v5/device", {{"device_name", "DESK-01"}, {"device_code", kDeviceCode}}, bearer(token));
+    const auto again = post("/at-dev/api/v5/device",
+                            {{"device_name", "DESK-01"},
+                             {"device_code", kDeviceCode},
+                             {"type", "PC"},
+                             {"category", "PERSONAL"},
+                             {"os", "Windows"}},
+                            bearer(token));
     EXPECT_EQ(again.status, 200);
     EXPECT_EQ(again.body.at("data").at("uuid"), device.at("uuid"));
     EXPECT_EQ(post("/at-dev/api/v5/device", {{"device_name", "DESK-01"}}, bearer(token)).status, 400);

@@ -3,10 +3,14 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <thread>
+
 #include "platform/data_protector.h"
 #include "shell/app_process.h"
 #include "shell/bridge_client.h"
 #include "store/database.h"
+#include "support/fake_service.h"
+#include "support/process.h"
 #include "support/temp_home.h"
 
 namespace qv::test {
@@ -18,18 +22,22 @@ constexpr const char* kToken = "test-token-3f9a";
 
 class HeadlessApp : public ::testing::Test {
 protected:
-    void start() {
-        process_ = std::make_unique<AppProcess>(QV_DESKTOP_BINARY,
-                                                std::map<std::string, std::string>{
-                                                    {"HOME", home_.path().string()},
-                                                    {"APPDATA", home_.path().string()},
-                                                    {"QV_HEADLESS", "1"},
-                                                    {"QV_BRIDGE_ADDR", "127.0.0.1:0"},
-                                                    {"QV_BRIDGE_TOKEN", kToken},
-                                                    {"DBUS_SESSION_BUS_ADDRESS", ""},
-                                                    {"DISPLAY", ""},
-                                                },
-                                                home_.path());
+    std::map<std::string, std::string> environment(const std::map<std::string, std::string>& settings = {}) const {
+        std::map<std::string, std::string> environment{
+            {"HOME", home_.path().string()},
+            {"APPDATA", home_.path().string()},
+            {"QV_HEADLESS", "1"},
+            {"QV_BRIDGE_ADDR", "127.0.0.1:0"},
+            {"QV_BRIDGE_TOKEN", kToken},
+            {"DBUS_SESSION_BUS_ADDRESS", ""},
+            {"DISPLAY", ""},
+        };
+        environment.insert(settings.begin(), settings.end());
+        return environment;
+    }
+
+    void start(const std::map<std::string, std::string>& settings = {}) {
+        process_ = std::make_unique<AppProcess>(QV_DESKTOP_BINARY, environment(settings), home_.path());
         const auto port = process_->waitForBridge();
         ASSERT_TRUE(port) << process_->standardOutput() << process_->standardError();
         client_ = std::make_unique<BridgeClient>(*port, kToken);
@@ -157,6 +165,87 @@ TEST_F(HeadlessApp, RequestsAreCheckedForMethodTokenAndHost) {
     EXPECT_EQ(client_->call("Nope", json::array()).body, (json{{"error", "unknown method: Nope"}}));
 }
 
+// A server whose answers are in another encoding or absurdly deep, and a page that calls badly: every call gets its
+// answer, and the program keeps serving.
+TEST_F(HeadlessApp, NoAnswerOrCallFromOutsideEndsTheProgram) {
+    FakeService server;
+    const std::string latin1Page =
+        "<h1>Passerelle \xE9"
+        "chou\xE9"
+        "e</h1>";
+    const std::string deepArray = std::string(100'000, '[') + std::string(100'000, ']');
+    std::string deepObject;
+    for (int i = 0; i < 100'000; ++i) deepObject += R"({"a":)";
+    deepObject += "null" + std::string(100'000, '}');
+    server.on("GET", "/latin1", Answer{.body = "caf\xE9", .contentType = "text/plain; charset=iso-8859-1"});
+    server.on("GET", "/deep-array", Answer{.body = deepArray});
+    server.on("GET", "/deep-object", Answer{.body = deepObject});
+    server.on("GET", "/at-dev/api/v5/attendance/available-actions/E", Answer{.status = 502, .body = latin1Page});
+    server.on("GET", "/dev-hr/api/public/branch/ARRAY1/", Answer{.body = deepArray});
+    server.on("GET", "/dev-hr/api/public/branch/OBJECT/", Answer{.body = deepObject});
+    start({{"QV_API_ORIGIN", server.origin()}});
+
+    const auto customRequest = [&](const std::string& path) {
+        return client_->call("CustomRequest", {"GET", server.origin() + path, "", json::object()});
+    };
+    const auto latin1 = customRequest("/latin1");
+    EXPECT_EQ(latin1.body["result"]["text"], "caf\uFFFD") << latin1.body;
+    EXPECT_EQ(client_->call("GetAvailableActions", {"E"}).body,
+              (json{{"error", "API returned status 502: <h1>Passerelle \uFFFDchou\uFFFDe</h1>"}}));
+    // Too deep to be data: the page gets the body as text, as for any body that is not a JSON object or array.
+    for (const auto& [path, body] : {std::pair{"/deep-array", &deepArray}, {"/deep-object", &deepObject}}) {
+        const auto deep = customRequest(path);
+        EXPECT_FALSE(deep.body["result"].contains("data")) << path;
+        EXPECT_EQ(deep.body["result"]["text"], *body) << path;
+    }
+    for (const char* code : {"ARRAY1", "OBJECT"}) {
+        EXPECT_EQ(client_->call("GetBranchDetails", {code}).body,
+                  (json{{"error", "error parsing response: JSON nested deeper than 512 levels"}}))
+            << code;
+    }
+
+    struct Case {
+        std::string name;
+        std::string body;
+        int status;
+        std::string error;
+    };
+    const std::string hugeCall = R"({"method": "LogError", "args": [")" + std::string(20'000'000, 'x') + R"("]})";
+    for (
+        const auto& c : std::vector<Case>{
+            {"wrong argument type", R"({"method": "GetBranchDetails", "args": [{"code": 1}]})", 200,
+             "error parsing arguments: argument 1: expected text, got object"},
+            {"arguments not a list", R"({"method": "Greet", "args": "Ada"})", 200,
+             "error parsing arguments: arguments must be a list"},
+            {"unknown method", R"({"method": "DropTables", "args": []})", 404, "unknown method: DropTables"},
+            {"method not a text", R"({"method": ["Greet"], "args": []})", 400,
+             R"(body must be {"method": "Name", "args": [...]}: message names no method)"},
+            {"deep arguments", R"({"method": "Greet", "args": )" + deepArray + "}", 400,
+             R"(body must be {"method": "Name", "args": [...]}: message is not JSON: JSON nested deeper than 512 levels)"},
+            {"20 MB argument", hugeCall, 400,
+             R"(body must be {"method": "Name", "args": [...]}: message of )" + std::to_string(hugeCall.size()) +
+                 " bytes is larger than the limit of 16777216 bytes"},
+        }) {
+        const auto answer = client_->post("/__qv/call", c.body, {});
+        EXPECT_EQ(answer.status, c.status) << c.name;
+        EXPECT_EQ(answer.body, (json{{"error", c.error}})) << c.name;
+    }
+
+    // Three hundred calls at once, each answered with its own result.
+    std::vector<BridgeAnswer> answers(300);
+    {
+        std::vector<std::jthread> callers;
+        for (std::size_t i = 0; i < answers.size(); ++i) {
+            callers.emplace_back([&, i] { answers[i] = client_->call("Greet", {std::to_string(i)}); });
+        }
+    }
+    for (std::size_t i = 0; i < answers.size(); ++i) {
+        EXPECT_EQ(answers[i].body, (json{{"result", "Hello " + std::to_string(i) + ", It's show time!"}})) << i;
+    }
+    EXPECT_EQ(client_->call("QuitApp", json::array()).status, 200);
+    EXPECT_EQ(process_->waitForExit(), 0) << process_->standardError();
+}
+
 TEST_F(HeadlessApp, RecentActivitiesAreNullWhenEmptyAndTheNewestTwentyOtherwise) {
     start();
     EXPECT_EQ(client_->call("GetRecentActivities", json::array()).body, (json{{"result", nullptr}}));
@@ -194,6 +283,65 @@ TEST_F(HeadlessApp, TerminationSignalsEndTheProgram) {
         process_->signal(number);
         EXPECT_EQ(process_->waitForExit(), 0) << number;
     }
+}
+
+TEST_F(HeadlessApp, ASecondStartOnTheSameHomeEndsAtOnceAndAKilledInstanceLeavesNoLock) {
+    start();
+    const auto second = runProcess({QV_DESKTOP_BINARY}, environment(), home_.path());
+    EXPECT_EQ(second.exitStatus, 0);
+    const std::string line = "ℹ️ Quorvane is already running for this user (" + home_.dataFolder().string() +
+                             ") - not starting a second instance\n";
+    EXPECT_TRUE(second.standardOutput.ends_with(line)) << second.standardOutput;
+    EXPECT_EQ(second.standardOutput.find("[DB] Store ready"), std::string::npos) << "no second store, no second core";
+    EXPECT_EQ(client_->call("Greet", {"still here"}).body, (json{{"result", "Hello still here, It's show time!"}}));
+
+    // The lock goes with the process, however it ends.
+    process_->signal(SIGKILL);
+    process_->waitForExit();
+    start();
+    EXPECT_EQ(client_->call("Greet", {"again"}).status, 200);
+}
+
+TEST_F(HeadlessApp, QuitAppDuringASlowRecordEndsTheProcessWithoutWaitingForIt) {
+    // Object store and API server in one fake; the record is answered only long after any time-out of the client.
+    FakeService service;
+    service.on("POST", "/at-dev/api/v5/screenshots",
+               Answer{.status = 201, .body = "{}", .delay = std::chrono::hours(1)});
+    service.otherwise([](const RecordedRequest&) { return Answer{.status = 200, .body = ""}; });
+    {
+        auto db = store::InitDB(platform::makeDataProtector(home_.dataFolder()));
+        ASSERT_TRUE(db) << db.error().message();
+        ASSERT_TRUE((*db)->SaveProfileUUIDs("company", "branch", "employee"));
+        ASSERT_TRUE((*db)->SaveAttendanceContext("access", "device", "day", ""));
+        const auto shot = home_.dataFolder() / "shot_1_display_0.png";
+        writeFile(shot, "not even a PNG: uploaded as it is");
+        ASSERT_TRUE(
+            (*db)->exec("INSERT INTO activities (app_title, idle_time, mouse_clicks, key_presses, app_usage, "
+                        "screen_paths, day_identifier, company_uuid, branch_uuid, employee_uuid) VALUES "
+                        "('Editor', 0, 0, 0, '{}', ?, 'day', 'company', 'branch', 'employee')",
+                        {json::array({shot.string()}).dump()}));
+    }
+    process_ = std::make_unique<AppProcess>(
+        QV_DESKTOP_BINARY,
+        [&] {
+            auto environment = this->environment();
+            environment.insert({{"QV_API_ORIGIN", service.origin()},
+                                {"QV_SPACES_ENDPOINT", service.origin()},
+                                {"QV_SPACES_PATH_STYLE", "1"},
+                                {"SPACES_ACCESS_KEY_ID", "AKIAEXAMPLE"},
+                                {"SPACES_SECRET_ACCESS_KEY", "secret"},
+                                {"QV_TIME_SCALE", "300"}});
+            return environment;
+        }(),
+        home_.path());
+    const auto port = process_->waitForBridge();
+    ASSERT_TRUE(port) << process_->standardOutput();
+    ASSERT_TRUE(process_->waitForOutput("📡 [API] Calling backend API for activity 1")) << process_->standardOutput();
+
+    BridgeClient(*port, kToken).call("QuitApp", json::array());
+
+    // Far below the record's own 30-second limit per attempt.
+    EXPECT_EQ(process_->waitForExit(std::chrono::seconds(10)), 0) << process_->standardOutput();
 }
 
 TEST_F(HeadlessApp, ServesThePageWithTheRuntimeOnlyToTokenHolders) {

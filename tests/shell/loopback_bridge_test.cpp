@@ -5,6 +5,7 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <stdexcept>
 
 #include "shell/bridge_client.h"
 #include "shell/call_runner.h"
@@ -61,6 +62,15 @@ protected:
         auto methods = std::make_shared<bridge::MethodTable>();
         methods->add("Echo", [](const bridge::Json& args) -> Result<bridge::Json> { return args; });
         methods->add("Slow", [rendezvous = rendezvous_](const bridge::Json&) { return rendezvous->arrive(); });
+        methods->add("Latin1", [](const bridge::Json& args) -> Result<bridge::Json> {
+            if (args == bridge::Json{"fail"})
+                return Error(
+                    "API returned status 502: Passerelle \xE9"
+                    "chou\xE9"
+                    "e");
+            return bridge::Json{{"text", "caf\xE9"}};
+        });
+        methods->add("Throws", [](const bridge::Json&) -> Result<bridge::Json> { throw std::runtime_error("boom"); });
         methods_ = methods;
         bridge_ = std::make_unique<LoopbackBridge>(methods_, events_, Page{kPage, {{"api", "http://127.0.0.1:4100"}}},
                                                    kToken, std::chrono::milliseconds(0));
@@ -87,6 +97,25 @@ TEST_F(LoopbackBridgeTest, CallsAnswerWithTheirResult) {
     EXPECT_EQ(answer.body, (json{{"result", {1, "two", nullptr}}}));
     const auto noArgs = client_->post("/__qv/call", R"({"method":"Echo"})", {});
     EXPECT_EQ(noArgs.body, (json{{"result", json::array()}}));
+}
+
+TEST_F(LoopbackBridgeTest, AnswersAndEventsAreValidUtf8AndAThrowingCallIsOnlyThatCallsError) {
+    test::EventReader reader(client_->port(), kToken);
+    ASSERT_TRUE(reader.waitUntilOpen());
+    // The client parses the bodies strictly: invalid UTF-8 would fail it.
+    const auto result = client_->call("Latin1", json::array());
+    EXPECT_EQ(result.status, 200);
+    EXPECT_EQ(result.body, (json{{"result", {{"text", "caf\uFFFD"}}}}));
+    const auto error = client_->call("Latin1", {"fail"});
+    EXPECT_EQ(error.status, 200);
+    EXPECT_EQ(error.body, (json{{"error", "API returned status 502: Passerelle \uFFFDchou\uFFFDe"}}));
+    const auto thrown = client_->call("Throws", json::array());
+    EXPECT_EQ(thrown.status, 200);
+    EXPECT_EQ(thrown.body, (json{{"error", "Throws failed: boom"}}));
+
+    events_.publish({"window:title", {std::string("R\xE9sum\xE9")}});
+    EXPECT_EQ(reader.waitForEvents(1), (std::vector<json>{{{"name", "window:title"}, {"args", {"R\uFFFDsum\uFFFD"}}}}));
+    EXPECT_EQ(client_->call("Echo", {1}).body, (json{{"result", {1}}}));
 }
 
 TEST_F(LoopbackBridgeTest, TwoSlowCallsRunAtTheSameTime) {

@@ -14,6 +14,8 @@
 #include "shell/bridge_client.h"
 #include "shell/web_driver.h"
 #include "shell/x_windows.h"
+#include "support/process.h"
+#include "support/fake_service.h"
 #include "support/temp_home.h"
 
 namespace qv::test {
@@ -254,6 +256,66 @@ TEST_F(WindowTest, WithAutomationAllowedADriverDrivesTheApplicationsOwnWindow) {
     }
 }
 
+// The web view's transport with answers in another encoding and messages the runtime would never send: every promise
+// settles with valid text and the application keeps answering.
+TEST_F(WindowTest, TheWindowsCallsAnswerWithRepairedTextAndSurviveMalformedMessages) {
+    FakeService server;
+    server.on("GET", "/latin1", Answer{.body = "caf\xE9", .contentType = "text/plain; charset=iso-8859-1"});
+    server.on("GET", "/at-dev/api/v5/attendance/available-actions/E",
+              Answer{.status = 502,
+                     .body = "<h1>Passerelle \xE9"
+                             "chou\xE9"
+                             "e</h1>"});
+    auto driver = startDriver({{"QV_AUTOMATION", "1"}, {"QV_API_ORIGIN", server.origin()}});
+    ASSERT_TRUE(driver);
+    const auto session = driver->newSession(QV_DESKTOP_BINARY_PROBE);
+    ASSERT_EQ(session.status, 200) << session.value.dump() << driver->process().standardError();
+    const std::string base = "/session/" + session.value["sessionId"].get<std::string>();
+    // Each script settles with what the promise gave: ["ok", value] or ["rejected", text].
+    const auto settle = [&](const std::string& call, const json& args = json::array()) {
+        return driver
+            ->command("POST", base + "/execute/async",
+                      {{"script", "const done = arguments[arguments.length - 1]; (" + call +
+                                      ").then((value) => done(['ok', value]), (error) => done(['rejected', String("
+                                      "error)]));"},
+                       {"args", args}})
+            .value;
+    };
+
+    const auto latin1 = settle("window.App.CustomRequest('GET', arguments[0], '', {})", {server.origin() + "/latin1"});
+    EXPECT_EQ(latin1[0], "ok") << latin1;
+    EXPECT_EQ(latin1[1]["text"], "caf\uFFFD") << latin1;
+    EXPECT_EQ(settle("window.App.GetAvailableActions('E')"),
+              (json{"rejected", "API returned status 502: <h1>Passerelle \uFFFDchou\uFFFDe</h1>"}));
+
+    const std::string post = "window.webkit.messageHandlers.qv.postMessage";
+    struct Case {
+        std::string name, script, answer;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"not JSON", post + "('{')", "malformed bridge message: message is not JSON"},
+             {"kind not a text", post + "(JSON.stringify({kind: 5}))", R"(malformed bridge message: no text "kind")"},
+             {"url not a text", post + "(JSON.stringify({kind: 'openURL', url: {}}))",
+              R"(malformed bridge message: no text "url")"},
+             {"method not a text", post + "(JSON.stringify({kind: 'call', method: 5}))", "message names no method"},
+             {"arguments not a list", post + "(JSON.stringify({kind: 'call', method: 'Greet', args: 'x'}))",
+              "error parsing arguments: arguments must be a list"},
+         }) {
+        const auto answer = driver
+                                ->command("POST", base + "/execute/async",
+                                          {{"script", "const done = arguments[arguments.length - 1]; " + c.script +
+                                                          ".then((text) => done(JSON.parse(text)), (e) => done("
+                                                          "'rejected: ' + e));"},
+                                           {"args", json::array()}})
+                                .value;
+        ASSERT_TRUE(answer.is_object()) << c.name << ": " << answer;
+        EXPECT_EQ(answer["error"].get<std::string>().rfind(c.answer, 0), 0u) << c.name << ": " << answer;
+    }
+    EXPECT_EQ(settle("window.App.Greet('still here')"), (json{"ok", "Hello still here, It's show time!"}));
+    EXPECT_EQ(driver->command("DELETE", base).status, 200);
+    ASSERT_TRUE(waitForNoProgram(*driver));
+}
+
 TEST_F(WindowTest, WithoutAutomationAllowedTheApplicationRefusesADriver) {
     auto driver = startDriver({});
     ASSERT_TRUE(driver);
@@ -274,6 +336,34 @@ TEST_F(WindowTest, WithoutAutomationAllowedTheApplicationRefusesADriver) {
     EXPECT_FALSE(answered) << "the driver got an answer while the application ran: " << answer.value.dump();
     EXPECT_NE(answer.status, 200) << answer.value.dump();
     EXPECT_EQ(driver->process().standardOutput().find("[AUTOMATION]"), std::string::npos);
+}
+
+TEST_F(WindowTest, ASecondStartOnTheSessionBusShowsTheRunningWindowAndEnds) {
+    AppProcess bus("/usr/bin/dbus-daemon", {}, home_.path(), {"--session", "--nofork", "--print-address=1"});
+    ASSERT_TRUE(bus.waitForOutput("unix:")) << bus.standardError();
+    std::string address = bus.standardOutput();
+    address.erase(address.find('\n'));
+    AppProcess windowManager("/usr/bin/openbox", {{"DBUS_SESSION_BUS_ADDRESS", ""}}, home_.path());
+    ASSERT_TRUE(x_.waitForWindowManager());
+    auto environment = this->environment();
+    environment["DBUS_SESSION_BUS_ADDRESS"] = address;
+    AppProcess first(QV_DESKTOP_BINARY, environment, home_.path());
+    const auto port = first.waitForBridge();
+    ASSERT_TRUE(port) << first.standardError();
+    const auto window = x_.waitForWindow(first.pid(), kTitle);
+    ASSERT_TRUE(window);
+    BridgeClient(*port, kToken).call("MinimizeToTray", json::array());
+    ASSERT_TRUE(x_.waitForIconified(*window, true));
+
+    const auto second = runProcess({QV_DESKTOP_BINARY}, environment, home_.path());
+
+    EXPECT_EQ(second.exitStatus, 0) << second.standardError;
+    EXPECT_NE(second.standardOutput.find("ℹ️ Quorvane is already running - its window was asked to show\n"),
+              std::string::npos)
+        << second.standardOutput;
+    EXPECT_TRUE(first.waitForOutput("🪟 [SHELL] Another start asked for the window - showing it"));
+    EXPECT_TRUE(x_.waitForIconified(*window, false));
+    quit(first, *port);
 }
 
 }  // namespace

@@ -142,6 +142,14 @@ bool XSession::waitForIconified(Window window, bool iconified) {
     });
 }
 
+bool XSession::waitForMapped(Window window, bool mapped) {
+    return waitUntil([&] {
+        XWindowAttributes attributes{};
+        if (XGetWindowAttributes(display_, window, &attributes) == 0) return false;
+        return (attributes.map_state != IsUnmapped) == mapped;
+    });
+}
+
 void XSession::requestClose(Window window) {
     XEvent event{};
     event.xclient.type = ClientMessage;

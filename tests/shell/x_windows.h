@@ -35,6 +35,8 @@ public:
 
     // True once the window manager shows the window iconified (or, with false, normal again); bounded wait.
     bool waitForIconified(Window window, bool iconified);
+    // True once the window is on the screen (or, with false, taken off it); bounded wait.
+    bool waitForMapped(Window window, bool mapped);
 
     // Asks the window manager to close the window, as its close button does.
     void requestClose(Window window);

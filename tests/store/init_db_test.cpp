@@ -30,7 +30,10 @@ TEST_F(InitDB, FirstStartCreatesThePrivateFolderTheFileAndEveryTable) {
               "✅ [DB] Added column day_identifier to activities\n"
               "✅ [DB] Added column api_synced to activities\n"
               "✅ [DB] Added column screen_paths to activities\n"
-              "✅ [DB] Added column captured_at to activities\n");
+              "✅ [DB] Added column captured_at to activities\n"
+              "✅ [DB] Added column company_uuid to activities\n"
+              "✅ [DB] Added column branch_uuid to activities\n"
+              "✅ [DB] Added column employee_uuid to activities\n");
     struct stat info {};
     ASSERT_EQ(::stat(home_.dataFolder().c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
@@ -39,7 +42,8 @@ TEST_F(InitDB, FirstStartCreatesThePrivateFolderTheFileAndEveryTable) {
     EXPECT_EQ(columnsOf(*db, "activities"),
               (std::vector<std::string>{"id", "timestamp", "app_name", "app_title", "idle_time", "mouse_clicks",
                                         "key_presses", "app_usage", "screenshot_url", "is_uploaded", "upload_status",
-                                        "day_identifier", "api_synced", "screen_paths", "captured_at"}));
+                                        "day_identifier", "api_synced", "screen_paths", "captured_at", "company_uuid",
+                                        "branch_uuid", "employee_uuid"}));
     EXPECT_EQ(columnsOf(*db, "profile_settings"),
               (std::vector<std::string>{"id", "company_uuid", "branch_uuid", "employee_uuid", "updated_at"}));
     EXPECT_EQ(columnsOf(*db, "attendance_context"),
@@ -95,17 +99,21 @@ TEST_F(InitDB, OldReleaseFileIsMigratedAndItsRowsReadPending) {
               "✅ [DB] Added column api_synced to activities\n"
               "✅ [DB] Added column screen_paths to activities\n"
               "✅ [DB] Added column captured_at to activities\n"
+              "✅ [DB] Added column company_uuid to activities\n"
+              "✅ [DB] Added column branch_uuid to activities\n"
+              "✅ [DB] Added column employee_uuid to activities\n"
               "✅ [DB] Added column refresh_token to attendance_context\n");
 
     auto connection = db->Conn();
     std::vector<std::string> states;
-    ASSERT_TRUE(
-        (*connection)
-            ->query("SELECT upload_status, mouse_clicks FROM activities ORDER BY id", {}, [&](const store::Row& row) {
-                states.push_back(*row.text(0) + "/" + std::to_string(*row.integer(1)));
-                return Status{};
-            }));
-    EXPECT_EQ(states, (std::vector<std::string>{"pending/0", "pending/0"}));
+    ASSERT_TRUE((*connection)
+                    ->query("SELECT upload_status, mouse_clicks, employee_uuid IS NULL FROM activities ORDER BY id", {},
+                            [&](const store::Row& row) {
+                                states.push_back(*row.text(0) + "/" + std::to_string(*row.integer(1)) + "/" +
+                                                 (*row.integer(2) ? "unstamped" : "stamped"));
+                                return Status{};
+                            }));
+    EXPECT_EQ(states, (std::vector<std::string>{"pending/0/unstamped", "pending/0/unstamped"}));
 
     // The row predates refresh_token: it cannot be restored until the next save heals it.
     testing::internal::CaptureStdout();

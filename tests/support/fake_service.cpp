@@ -137,14 +137,21 @@ void FakeService::handle(const httplib::Request& request, httplib::Response& res
     if (answer.delay.count() > 0) pause(answer.delay);
     response.status = answer.status;
     for (const auto& [name, value] : answer.headers) response.set_header(name, value);
-    if (answer.bodyDelay.count() == 0) {
+    if (answer.bodyDelay.count() == 0 && !answer.stallAfter && answer.trickle.count() == 0) {
         response.set_content(answer.body, answer.contentType);
         return;
     }
     response.set_content_provider(answer.body.size(), answer.contentType,
                                   [this, answer](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-                                      if (offset == 0) pause(answer.bodyDelay);
-                                      return sink.write(answer.body.data() + offset, length);
+                                      pause(offset == 0 ? answer.bodyDelay : answer.trickle);
+                                      const std::size_t sent = answer.stallAfter.value_or(answer.body.size());
+                                      if (offset >= sent) {
+                                          pause(std::chrono::hours(24));
+                                          return false;
+                                      }
+                                      const std::size_t chunk =
+                                          answer.trickle.count() > 0 ? 1 : std::min(length, sent - offset);
+                                      return sink.write(answer.body.data() + offset, chunk);
                                   });
 }
 

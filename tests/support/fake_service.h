@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -44,6 +45,10 @@ struct Answer {
     std::chrono::milliseconds delay{0};
     // The head goes out at once, the body only after this has passed.
     std::chrono::milliseconds bodyDelay{0};
+    // Only this many bytes of the body go out; then the connection stays open and silent until the service ends.
+    std::optional<std::size_t> stallAfter{};
+    // The body goes out one byte at a time, this long apart.
+    std::chrono::milliseconds trickle{0};
 };
 
 class FakeService {

@@ -270,5 +270,19 @@ TEST_F(AWSServiceSignatures, AMissingFileFailsWithTheOpenErrorBeforeAnyRequest) 
     EXPECT_TRUE(fake_.requests().empty());
 }
 
+TEST(AWSService, KeyPathsEncodeEachSegmentAndNeverClimb) {
+    for (const auto& [key, path] : std::vector<std::pair<std::string, std::string>>{
+             {"screenshot/c0/b0/e0/2026-12/1765800000_abcd1234.png",
+              "screenshot/c0/b0/e0/2026-12/1765800000_abcd1234.png"},
+             {"screenshot/Northwind Lyon/caf\xC3\xA9/e?#", "screenshot/Northwind%20Lyon/caf%C3%A9/e%3F%23"},
+             // Dot segments would be removed by URL normalisation and name another object.
+             {"screenshot/../../other/./x.png", "screenshot/%2E%2E/%2E%2E/other/%2E/x.png"},
+             {"screenshot/.../.hidden/a..b", "screenshot/.../.hidden/a..b"},
+             {"screenshot//e/", "screenshot//e/"},
+         }) {
+        EXPECT_EQ(encodeKeyPath(key), path) << key;
+    }
+}
+
 }  // namespace
 }  // namespace qv::sync

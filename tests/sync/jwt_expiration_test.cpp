@@ -38,6 +38,7 @@ TEST(GetJWTExpiration, ReadsExpFromEitherAlphabetWithOrWithoutPadding) {
              {"standard alphabet", base64::encode(mixedClaims), 1765800000},
              {"fraction cut toward zero", urlSafeUnpadded(R"({"exp":1765800000.9})"), 1765800000},
              {"negative fraction", urlSafeUnpadded(R"({"exp":-2.5})"), -2},
+             {"largest whole number", urlSafeUnpadded(R"({"exp":9223372036854775807})"), INT64_MAX},
          }) {
         auto exp = getJWTExpiration(token(c.claimsPart));
         ASSERT_TRUE(exp) << c.name << ": " << exp.error().message();
@@ -59,6 +60,9 @@ TEST(GetJWTExpiration, ReportsWhatIsWrongWithTheToken) {
              {token(urlSafeUnpadded(R"({"sub":"x"})")), "exp claim not found"},
              {token(urlSafeUnpadded(R"({"exp":"1765800000"})")), "exp claim is not a number"},
              {token(urlSafeUnpadded(R"({"exp":null})")), "exp claim is not a number"},
+             {token(urlSafeUnpadded(R"({"exp":17672256006666666666666666666})")), "exp claim is out of range"},
+             {token(urlSafeUnpadded(R"({"exp":9223372036854775808})")), "exp claim is out of range"},
+             {token(urlSafeUnpadded(R"({"exp":-9.3e18})")), "exp claim is out of range"},
          }) {
         auto exp = getJWTExpiration(c.token);
         ASSERT_FALSE(exp) << c.token;

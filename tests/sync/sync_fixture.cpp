@@ -12,6 +12,28 @@ void PrintTo(const RowState& row, std::ostream* out) {
          << row.screenshotURL << "}";
 }
 
+HeldRequests::HeldRequests(FakeService& fake, std::string method, Answer answer) {
+    fake.otherwise([this, method = std::move(method), answer = std::move(answer)](const RecordedRequest& request) {
+        if (request.method != method) return Answer{.status = 200, .body = ""};
+        std::unique_lock lock(mutex_);
+        arrived_ = true;
+        changed_.notify_all();
+        changed_.wait(lock, [&] { return released_; });
+        return answer;
+    });
+}
+
+bool HeldRequests::waitForRequest() {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(30), [&] { return arrived_; });
+}
+
+void HeldRequests::release() {
+    std::lock_guard lock(mutex_);
+    released_ = true;
+    changed_.notify_all();
+}
+
 SyncFixture::SyncFixture() {
     testing::internal::CaptureStdout();
     auto db = store::InitDB(platform::makeDataProtector(home_.dataFolder()));
@@ -40,15 +62,16 @@ SyncFixture::SyncFixture() {
     aws_ = aws ? *aws : nullptr;
     // The record client's own waits are tested with it; here they only need to be instant.
     api_ = std::make_shared<sync::ScreenshotAPIClient>(fake_.origin() + "/at-dev/api/v5",
-                                                       [](std::chrono::milliseconds) {});
+                                                       [](std::chrono::milliseconds, std::stop_token) { return true; });
 }
 
 std::shared_ptr<sync::SyncService> SyncFixture::newService(bool withStorage) {
     sync::SyncOptions options;
     options.now = [this] { return now_; };
-    options.sleeper = [this](std::chrono::milliseconds wait) {
+    options.sleeper = [this](std::chrono::milliseconds wait, std::stop_token) {
         busyWaits_.push_back(wait);
         if (onBusyWait_) onBusyWait_();
+        return true;
     };
     options.emit = [this](const std::string& name, const nlohmann::ordered_json& args) {
         events_.emplace_back(name, args);
@@ -90,10 +113,19 @@ std::int64_t SyncFixture::insertRow(const std::vector<std::filesystem::path>& pa
     activity.ScreenshotURL = paths.empty() ? "" : paths.front().string();
     activity.ScreenPaths = pathList.dump();
     activity.DayIdentifier = kDay;
+    activity.CompanyUUID = kCompany;
+    activity.BranchUUID = kBranch;
+    activity.EmployeeUUID = kEmployee;
     testing::internal::CaptureStdout();
     monitor::saveToDB(*db_, activity);
     testing::internal::GetCapturedStdout();
     return lastRowId();
+}
+
+void SyncFixture::stampRow(std::int64_t id, const std::optional<std::string>& employee) {
+    const auto value = [&](std::string text) { return employee ? store::SqlValue(text) : store::SqlValue(nullptr); };
+    EXPECT_TRUE(db_->exec("UPDATE activities SET company_uuid = ?, branch_uuid = ?, employee_uuid = ? WHERE id = ?",
+                          {value(kCompany), value(kBranch), value(employee.value_or("")), id}));
 }
 
 std::int64_t SyncFixture::lastRowId() {

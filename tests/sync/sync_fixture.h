@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <filesystem>
 #include <mutex>
 
@@ -23,6 +24,21 @@ struct RowState {
 };
 void PrintTo(const RowState& row, std::ostream* out);
 
+// Holds every request of one method until released, and tells when the first one arrived; the others get 200.
+class HeldRequests {
+public:
+    HeldRequests(FakeService& fake, std::string method, Answer answer);
+    ~HeldRequests() { release(); }
+    bool waitForRequest();
+    void release();
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool arrived_ = false;
+    bool released_ = false;
+};
+
 class SyncFixture : public ::testing::Test {
 protected:
     SyncFixture();
@@ -36,6 +52,9 @@ protected:
     std::int64_t insertRow(const std::vector<std::filesystem::path>& paths,
                            const std::string& title = "Report.docx - Word",
                            const std::string& usage = R"({"Report.docx - Word":240})");
+    // Stamps a row as captured while another employee of the branch was signed in; nothing: as an earlier release
+    // left it.
+    void stampRow(std::int64_t id, const std::optional<std::string>& employee);
     std::int64_t lastRowId();
     RowState rowState(std::int64_t id);
     // One pass; returns what it printed.

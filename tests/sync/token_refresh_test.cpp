@@ -3,6 +3,7 @@
 
 #include "core/base64.h"
 #include "store/token_codec.h"
+#include "support/silent_peer.h"
 #include "sync/sync_fixture.h"
 
 namespace qv::sync {
@@ -172,6 +173,28 @@ TEST_F(TokenRefresh, EveryFailureIsPrintedAndKeepsTheOldToken) {
     }
 }
 
+// An authentication server that takes the connection and never answers costs one stall, not the pass.
+TEST_F(TokenRefresh, ASilentServerEndsTheRefreshAndThePassGoesOn) {
+    test::SilentPeer silent;
+    test::ScopedEnv origin("QV_AUTH_ORIGIN", silent.origin());
+    test::ScopedEnv stall("QV_STALL_SECONDS", "0.3");
+    answerRecords({{.status = 201, .body = "{}"}});
+    auto service = newService();
+    activate(*service);
+    const std::string old = expiringIn(5);
+    testing::internal::CaptureStdout();
+    service->SetAttendanceContext(old, kDevice, kDay, "refresh-token");
+    testing::internal::GetCapturedStdout();
+    const auto id = insertRow({screenshot("after-stall.png")});
+
+    const std::string output = runPass(*service);
+
+    EXPECT_THAT(output, HasSubstr("❌ [SYNC] Refresh request failed: GET \"" + silent.origin() +
+                                  "/api/v1/auth/token\": connection stalled: nothing received or sent for 0.3 s\n"));
+    EXPECT_EQ(rowState(id).uploadStatus, "success");
+    EXPECT_EQ(service->context().accessToken, old);
+}
+
 TEST_F(TokenRefresh, APassWithoutRefreshTokenNeverChecksEvenAnExpiredToken) {
     auto service = newService();
     activate(*service);
@@ -205,6 +228,50 @@ TEST_F(TokenRefresh, ARefusedRecordIsRetriedNextPassWithTheRenewedToken) {
     std::vector<std::string> recordTokens;
     for (const auto& request : requestsOf("POST")) recordTokens.push_back(request.header("Authorization"));
     EXPECT_EQ(recordTokens, (std::vector<std::string>{"Bearer " + expired, "Bearer fresh"}));
+}
+
+TEST_F(TokenRefresh, ARenewalThatRacesASignInOfAnotherEmployeeIsDroppedAndNeverMixed) {
+    // Employee A's renewal is in flight when A signs out and B signs in.
+    test::HeldRequests held(fake_, "GET", {.status = 200, .body = R"({"accessToken":"renewed-for-a"})"});
+    auto service = newService();
+    testing::internal::CaptureStdout();
+    service->SetProfileUUIDs(kCompany, kBranch, "employee-a");
+    ASSERT_TRUE(service->SetAndSaveAttendanceContext(expiringIn(30), "device-a", "day-a", "refresh-a"));
+    testing::internal::GetCapturedStdout();
+    std::string refreshOutput;
+    std::thread refresh([&] { refreshOutput = check(*service); });
+    EXPECT_TRUE(held.waitForRequest());
+
+    // What these print joins the refresh's captured output.
+    const std::string accessB = expiringIn(3600);
+    EXPECT_TRUE(service->SetAndSaveAttendanceContext("", "", "", ""));
+    service->SetProfileUUIDs(kCompany, kBranch, kEmployee);
+    EXPECT_TRUE(service->SetAndSaveAttendanceContext(accessB, kDevice, kDay, "refresh-b"));
+    held.release();
+    refresh.join();
+
+    EXPECT_THAT(
+        refreshOutput,
+        HasSubstr("⚠️ [SYNC] Attendance context changed during the token refresh - renewed token dropped\n"));
+    EXPECT_THAT(refreshOutput, ::testing::Not(HasSubstr(kSaved)));
+    const SyncContext memory = service->context();
+    EXPECT_EQ(std::tie(memory.accessToken, memory.deviceUUID, memory.dayIdentifier, memory.refreshToken),
+              std::tie(accessB, kDevice, kDay, "refresh-b"));
+
+    // B's captures are recorded with B's token, and a restart finds B's context whole.
+    const auto id = insertRow({screenshot("b.png")});
+    runPass(*service);
+    EXPECT_EQ(rowState(id).uploadStatus, "success");
+    ASSERT_FALSE(requestsOf("POST").empty());
+    for (const auto& record : requestsOf("POST")) EXPECT_EQ(record.header("Authorization"), "Bearer " + accessB);
+    service.reset();
+    testing::internal::CaptureStdout();
+    auto stored = db_->LoadAttendanceContext();
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(stored && *stored);
+    EXPECT_EQ(
+        std::tie((*stored)->AccessToken, (*stored)->DeviceUUID, (*stored)->DayIdentifier, (*stored)->RefreshToken),
+        std::tie(accessB, kDevice, kDay, "refresh-b"));
 }
 
 }  // namespace

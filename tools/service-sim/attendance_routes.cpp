@@ -76,8 +76,8 @@ bool checkDepartment(const SimContext& context, const nlohmann::json& body, http
 
 }  // namespace
 
-void addAttendanceRoutes(httplib::Server& server, SimContext& context) {
-    server.Get("/at-dev/api/v5/widget/employee/analytics",
+void addAttendanceRoutes(RoutesWithFaults& routes, SimContext& context) {
+    routes.get("/at-dev/api/v5/widget/employee/analytics",
                [&context](const httplib::Request& req, httplib::Response& res) {
                    const auto employee = requireAccessToken(context, req, res);
                    if (!employee || !requireBranchParam(context, req, res)) return;
@@ -85,7 +85,7 @@ void addAttendanceRoutes(httplib::Server& server, SimContext& context) {
                    replyData(res, 200, analytics(context, *employee));
                });
 
-    server.Get(R"(/at-dev/api/v5/attendance/available-actions/([^/]+))", [&context](const httplib::Request& req,
+    routes.get(R"(/at-dev/api/v5/attendance/available-actions/([^/]+))", [&context](const httplib::Request& req,
                                                                                     httplib::Response& res) {
         if (!requireWidgetKey(context, req, res)) return;
         const std::string employee = req.matches[1];
@@ -98,12 +98,12 @@ void addAttendanceRoutes(httplib::Server& server, SimContext& context) {
                    {"available_actions", context.world.attendance.availableActions(employee, context.now())}});
     });
 
-    server.Post("/at-dev/api/v5/attendance", [&context](const httplib::Request& req, httplib::Response& res) {
+    routes.post("/at-dev/api/v5/attendance", [&context](const httplib::Request& req, httplib::Response& res) {
         const auto employee = requireAccessToken(context, req, res);
         if (!employee) return;
         const auto body = readJsonObject(req, res);
         if (!body || !requireTexts(*body, {"action_type", "method", "device_uuid", "location"}, res) ||
-            !checkDepartment(context, *body, res)) {
+            !requireOneOf(*body, "method", {"PC"}, res) || !checkDepartment(context, *body, res)) {
             return;
         }
         std::scoped_lock lock(context.world.mutex);
@@ -114,12 +114,12 @@ void addAttendanceRoutes(httplib::Server& server, SimContext& context) {
         recordAction(context, *employee, *body, res);
     });
 
-    server.Post("/at-dev/api/v5/attendance/kiosk", [&context](const httplib::Request& req, httplib::Response& res) {
+    routes.post("/at-dev/api/v5/attendance/kiosk", [&context](const httplib::Request& req, httplib::Response& res) {
         const auto body = readJsonObject(req, res);
         if (!body ||
             !requireTexts(*body, {"action_type", "method", "employee_uuid", "device_uuid", "company_uuid", "location"},
                           res) ||
-            !checkDepartment(context, *body, res)) {
+            !requireOneOf(*body, "method", {"Kiosk"}, res) || !checkDepartment(context, *body, res)) {
             return;
         }
         const std::string employee = textField(*body, "employee_uuid");
@@ -134,7 +134,7 @@ void addAttendanceRoutes(httplib::Server& server, SimContext& context) {
         recordAction(context, employee, *body, res);
     });
 
-    server.Get("/at-dev/api/v5/widget/also-working", [&context](const httplib::Request& req, httplib::Response& res) {
+    routes.get("/at-dev/api/v5/widget/also-working", [&context](const httplib::Request& req, httplib::Response& res) {
         if (!requireWidgetKey(context, req, res) || !requireBranchParam(context, req, res)) return;
         std::scoped_lock lock(context.world.mutex);
         const TimePoint now = context.now();

@@ -1,5 +1,7 @@
 // Sign-in answers with an opaque session token (header Set-Auth-Token and body "token"); that token is both the
 // credential of the token exchange and the refresh token, and the exchange issues short-lived access tokens.
+#include <algorithm>
+
 #include "random_ids.h"
 #include "replies.h"
 #include "routes.h"
@@ -16,8 +18,12 @@ std::string fullName(const Employee& employee) { return employee.firstName + " "
 
 }  // namespace
 
-void addAuthRoutes(httplib::Server& server, SimContext& context) {
-    server.Post("/api/v1/auth/sign-in/email", [&context](const httplib::Request& req, httplib::Response& res) {
+void addAuthRoutes(RoutesWithFaults& routes, SimContext& context) {
+    routes.post("/api/v1/auth/sign-in/email", [&context](const httplib::Request& req, httplib::Response& res) {
+        if (!hasJsonContentType(req)) {
+            replyAuthError(res, 415, "UNSUPPORTED_MEDIA_TYPE", "Content-Type must be application/json");
+            return;
+        }
         const auto body = nlohmann::json::parse(req.body, nullptr, false);
         const std::string email = body.is_object() ? textField(body, "email") : "";
         const std::string password = body.is_object() ? textField(body, "password") : "";
@@ -25,12 +31,16 @@ void addAuthRoutes(httplib::Server& server, SimContext& context) {
             replyAuthError(res, 400, "VALIDATION_ERROR", "Validation failed");
             return;
         }
-        const Account& account = context.seed.account;
-        if (!equalIgnoringCase(email, account.email) || !sameSecret(password, account.password)) {
+        // Every employee with an e-mail signs in with the account's password, so that tests can change person.
+        const auto& employees = context.seed.employees;
+        const auto person = std::find_if(employees.begin(), employees.end(), [&](const Employee& candidate) {
+            return !candidate.email.empty() && equalIgnoringCase(email, candidate.email);
+        });
+        if (person == employees.end() || !sameSecret(password, context.seed.account.password)) {
             replyAuthError(res, 401, "INVALID_EMAIL_OR_PASSWORD", "Invalid email or password");
             return;
         }
-        const Employee& employee = *context.seed.employee(account.employeeUuid);
+        const Employee& employee = *person;
         const std::string token = randomToken();
         {
             std::scoped_lock lock(context.world.mutex);
@@ -47,7 +57,7 @@ void addAuthRoutes(httplib::Server& server, SimContext& context) {
                      {"emailVerified", true}}}});
     });
 
-    server.Get("/api/v1/auth/token", [&context](const httplib::Request& req, httplib::Response& res) {
+    routes.get("/api/v1/auth/token", [&context](const httplib::Request& req, httplib::Response& res) {
         const auto token = bearerToken(req);
         std::string employeeUuid;
         if (token) {

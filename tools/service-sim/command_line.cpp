@@ -10,9 +10,10 @@
 namespace qv::sim {
 
 const char* const kUsage =
-    "usage: qv-service-sim [--port N] [--env-file PATH] [--token-lifetime SECONDS] [--capture-interval MINUTES]\n"
-    "                      [--pending-kiosks] [--quiet]\n"
-    "Plays the Quorvane service on 127.0.0.1 (port 0, the default, picks a free port).\n"
+    "usage: qv-service-sim [--port N] [--auth-port N] [--geo-port N] [--env-file PATH] [--token-lifetime SECONDS]\n"
+    "                      [--capture-interval MINUTES] [--device-check list|object] [--pending-kiosks] [--quiet]\n"
+    "Plays the Quorvane service on 127.0.0.1: the API server on --port, the authentication server on --auth-port,\n"
+    "IP geolocation and reverse geocoding on --geo-port (0, the default, picks a free port).\n"
     "Settings: EMPLOYEE_API_TOKEN and ALSO_WORKING_API_SECRET_KEY (required, the values the core is given),\n"
     "QV_SIM_ACCOUNT_EMAIL and QV_SIM_ACCOUNT_PASSWORD (the demo sign-in account).";
 
@@ -45,19 +46,27 @@ Result<CommandLine> parseCommandLine(const std::vector<std::string>& args) {
             line.config.approveKiosks = false;
         } else if (option == "--quiet") {
             line.config.logRequests = false;
-        } else if (option == "--port" || option == "--env-file" || option == "--token-lifetime" ||
-                   option == "--capture-interval") {
+        } else if (option == "--port" || option == "--auth-port" || option == "--geo-port" || option == "--env-file" ||
+                   option == "--token-lifetime" || option == "--capture-interval" || option == "--device-check") {
             if (i + 1 == args.size()) return Error(option + " needs a value");
             const std::string& value = args[++i];
             if (option == "--env-file") {
                 line.envFile = value;
                 continue;
             }
-            const auto number = option == "--port"             ? wholeNumber(option, value, 0, 65535)
+            if (option == "--device-check") {
+                if (value != "list" && value != "object") return Error("--device-check needs list or object");
+                line.config.deviceCheckForm = value == "list" ? DeviceCheckForm::List : DeviceCheckForm::Object;
+                continue;
+            }
+            const bool isPort = option.ends_with("port");
+            const auto number = isPort                         ? wholeNumber(option, value, 0, 65535)
                                 : option == "--token-lifetime" ? wholeNumber(option, value, 1, 86400 * 30)
                                                                : wholeNumber(option, value, 1, 24 * 60);
             if (!number) return number.error();
-            if (option == "--port") line.port = *number;
+            if (option == "--port") line.ports.api = *number;
+            if (option == "--auth-port") line.ports.auth = *number;
+            if (option == "--geo-port") line.ports.geo = *number;
             if (option == "--token-lifetime") line.config.tokenLifetime = std::chrono::seconds(*number);
             if (option == "--capture-interval") line.config.captureIntervalMinutes = *number;
         } else {

@@ -10,7 +10,7 @@
 namespace qv::sim {
 
 struct CommandLine {
-    int port = 0;
+    SimPorts ports;
     std::string envFile;  // loaded before the settings are read; the environment wins
     bool help = false;
     SimConfig config;

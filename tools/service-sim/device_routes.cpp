@@ -20,31 +20,47 @@ Device newDevice(const SimContext& context, const nlohmann::json& body, const ch
     return device;
 }
 
+// The enumerated fields of a registration: a PC, of the given category, with an OS the service knows (personal
+// devices send the OS's own name, kiosks its upper-case label).
+bool checkEnumeratedFields(const nlohmann::json& body, const char* category, httplib::Response& res) {
+    const bool kiosk = std::string(category) == kCommon;
+    return requireOneOf(body, "type", {"PC"}, res) && requireOneOf(body, "category", {category}, res) &&
+           (kiosk ? requireOneOf(body, "os", {"WINDOWS", "MAC", "LINUX"}, res)
+                  : requireOneOf(body, "os", {"Windows", "Mac", "Linux"}, res));
+}
+
+// The registry's answer to a check: the device record alone (null when unknown), or a list of the records found.
+nlohmann::json checkAnswer(const Device* device, DeviceCheckForm form) {
+    if (form == DeviceCheckForm::Object) return device != nullptr ? device->toJson() : nlohmann::json(nullptr);
+    auto found = nlohmann::json::array();
+    if (device != nullptr) found.push_back(device->toJson());
+    return found;
+}
+
 }  // namespace
 
-void addDeviceRoutes(httplib::Server& server, SimContext& context) {
-    server.Get("/at-dev/api/v5/device", [&context](const httplib::Request& req, httplib::Response& res) {
+void addDeviceRoutes(RoutesWithFaults& routes, SimContext& context) {
+    routes.get("/at-dev/api/v5/device", [&context](const httplib::Request& req, httplib::Response& res) {
         const auto employee = requireAccessToken(context, req, res);
         if (!employee) return;
         const std::string code = req.get_param_value("device_code");
         if (code.empty()) return replyError(res, 400, "device_code is required");
         std::scoped_lock lock(context.world.mutex);
-        const Device* device = context.world.deviceByCode(code, kPersonal);
-        auto found = nlohmann::json::array();
-        if (device != nullptr && device->employeeUuid == *employee) found.push_back(device->toJson());
-        replyData(res, 200, found);
+        const Device* device = context.world.personalDevice(code, *employee);
+        replyData(res, 200, checkAnswer(device, context.config.deviceCheckForm));
     });
 
-    server.Post("/at-dev/api/v5/device", [&context](const httplib::Request& req, httplib::Response& res) {
+    routes.post("/at-dev/api/v5/device", [&context](const httplib::Request& req, httplib::Response& res) {
         const auto employee = requireAccessToken(context, req, res);
         if (!employee) return;
         const auto body = readJsonObject(req, res);
-        if (!body || !requireTexts(*body, {"device_code", "device_name"}, res)) return;
+        if (!body || !requireTexts(*body, {"device_code", "device_name"}, res) ||
+            !checkEnumeratedFields(*body, kPersonal, res)) {
+            return;
+        }
         std::scoped_lock lock(context.world.mutex);
-        if (const Device* known = context.world.deviceByCode(textField(*body, "device_code"), kPersonal)) {
-            if (known->employeeUuid != *employee) {
-                return replyError(res, 409, "device is already registered to another employee");
-            }
+        // A PC shared by several employees is each one's own device.
+        if (const Device* known = context.world.personalDevice(textField(*body, "device_code"), *employee)) {
             return replyData(res, 200, known->toJson(), "Device already registered");
         }
         Device device = newDevice(context, *body, kPersonal);
@@ -53,11 +69,13 @@ void addDeviceRoutes(httplib::Server& server, SimContext& context) {
         replyData(res, 201, device.toJson(), "Device added successfully");
     });
 
-    server.Post(
+    routes.post(
         "/at-dev/api/v5/device/common/register", [&context](const httplib::Request& req, httplib::Response& res) {
             const auto body = readJsonObject(req, res);
-            if (!body || !requireTexts(*body, {"device_code", "device_name", "branch_uuid", "company_uuid"}, res))
+            if (!body || !requireTexts(*body, {"device_code", "device_name", "branch_uuid", "company_uuid"}, res) ||
+                !checkEnumeratedFields(*body, kCommon, res)) {
                 return;
+            }
             if (textField(*body, "branch_uuid") != context.seed.branch.uuid)
                 return replyError(res, 404, "branch not found");
             if (textField(*body, "company_uuid") != context.seed.company.uuid) {

@@ -51,14 +51,14 @@ nlohmann::json employeeJson(const Seed& seed, const Employee& employee) {
 
 }  // namespace
 
-void addDirectoryRoutes(httplib::Server& server, SimContext& context) {
-    server.Get(R"(/dev-hr/api/v1/employee/profile/?)", [&context](const httplib::Request& req, httplib::Response& res) {
+void addDirectoryRoutes(RoutesWithFaults& routes, SimContext& context) {
+    routes.get(R"(/dev-hr/api/v1/employee/profile/)", [&context](const httplib::Request& req, httplib::Response& res) {
         const auto employee = requireAccessToken(context, req, res);
         if (!employee) return;
         replyData(res, 200, employeeJson(context.seed, *context.seed.employee(*employee)));
     });
 
-    server.Get(R"(/dev-hr/api/public/branch/([^/]+)/?)",
+    routes.get(R"(/dev-hr/api/public/branch/([^/]+)/)",
                [&context](const httplib::Request& req, httplib::Response& res) {
                    if (!requireInternalToken(context, req, res)) return;
                    if (!equalIgnoringCase(req.matches[1], context.seed.branch.code))
@@ -66,7 +66,7 @@ void addDirectoryRoutes(httplib::Server& server, SimContext& context) {
                    replyData(res, 200, branchJson(context.seed));
                });
 
-    server.Get(R"(/dev-hr/api/public/employee/([^/]+)/([^/]+)/?)",
+    routes.get(R"(/dev-hr/api/public/employee/([^/]+)/([^/]+)/)",
                [&context](const httplib::Request& req, httplib::Response& res) {
                    if (!requireInternalToken(context, req, res)) return;
                    if (req.matches[1] != context.seed.company.uuid || req.matches[2] != context.seed.branch.uuid) {

@@ -26,8 +26,8 @@ void replyNominatimError(httplib::Response& res, const std::string& message) {
 
 }  // namespace
 
-void addGeoRoutes(httplib::Server& server, SimContext& context) {
-    server.Get("/json", [&context](const httplib::Request&, httplib::Response& res) {
+void addGeoRoutes(RoutesWithFaults& routes, SimContext& context) {
+    routes.get("/json", [&context](const httplib::Request&, httplib::Response& res) {
         const Place& place = context.seed.place;
         replyJson(res, 200,
                   {{"ip", place.ip},
@@ -39,7 +39,7 @@ void addGeoRoutes(httplib::Server& server, SimContext& context) {
                    {"timezone", context.seed.branch.timezone}});
     });
 
-    server.Get("/reverse", [&context](const httplib::Request& req, httplib::Response& res) {
+    routes.get("/reverse", [&context](const httplib::Request& req, httplib::Response& res) {
         const auto latitude = coordinate(req.get_param_value("lat"), 90);
         const auto longitude = coordinate(req.get_param_value("lon"), 180);
         if (!latitude || !longitude) return replyNominatimError(res, "lat and lon must be coordinates in degrees");

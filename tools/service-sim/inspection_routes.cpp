@@ -1,5 +1,7 @@
 // Paths for tests and demos, never called by the clients: what the simulator received and holds, and the two
-// answers tests steer (a kiosk's approval, whom the camera sees).
+// answers tests steer (a kiosk's approval, whom the camera sees, the injected faults).
+#include <fmt/format.h>
+
 #include "replies.h"
 #include "routes.h"
 
@@ -63,6 +65,30 @@ void addInspectionRoutes(httplib::Server& server, SimContext& context) {
         std::scoped_lock lock(context.world.mutex);
         context.world.recognisedEmployeeUuid = employee;
         replyData(res, 200, {{"employee_uuid", employee}});
+    });
+
+    // One rule or a list of them (see parseFaultRule); all are added or, when one is wrong, none.
+    server.Post("/__sim/faults", [&context](const httplib::Request& req, httplib::Response& res) {
+        if (!hasJsonContentType(req)) return replyError(res, 415, "Content-Type must be application/json");
+        const auto body = nlohmann::json::parse(req.body, nullptr, false);
+        const auto given = body.is_array() ? body : nlohmann::json::array({body});
+        std::vector<FaultRule> rules;
+        for (std::size_t i = 0; i < given.size(); ++i) {
+            auto rule = parseFaultRule(given[i]);
+            if (!rule) return replyError(res, 400, fmt::format("fault rule {}: {}", i + 1, rule.error().message()));
+            rules.push_back(std::move(*rule));
+        }
+        context.faults.add(std::move(rules));
+        replyJson(res, 201, context.faults.toJson());
+    });
+
+    server.Get("/__sim/faults", [&context](const httplib::Request&, httplib::Response& res) {
+        replyJson(res, 200, context.faults.toJson());
+    });
+
+    server.Delete("/__sim/faults", [&context](const httplib::Request&, httplib::Response& res) {
+        context.faults.clear();
+        replyJson(res, 200, nlohmann::json::array());
     });
 }
 

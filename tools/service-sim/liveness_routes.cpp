@@ -113,15 +113,15 @@ void recogniseFace(SimContext& context, const httplib::Request& req, httplib::Re
 
 }  // namespace
 
-void addLivenessRoutes(httplib::Server& server, SimContext& context) {
-    server.Post(
+void addLivenessRoutes(RoutesWithFaults& routes, SimContext& context) {
+    routes.post(
         "/dev-aws/api/v1/liveness/temporary-credentials",
         [&context](const httplib::Request& req, httplib::Response& res) { createCredentials(context, req, res); });
-    server.Post("/dev-aws/api/v1/liveness",
+    routes.post("/dev-aws/api/v1/liveness",
                 [&context](const httplib::Request& req, httplib::Response& res) { createSession(context, req, res); });
-    server.Get(R"(/dev-aws/api/v1/liveness/([^/]+)/([^/]+))",
+    routes.get(R"(/dev-aws/api/v1/liveness/([^/]+)/([^/]+))",
                [&context](const httplib::Request& req, httplib::Response& res) { livenessResult(context, req, res); });
-    server.Post("/dev-aws/api/v1/recognition",
+    routes.post("/dev-aws/api/v1/recognition",
                 [&context](const httplib::Request& req, httplib::Response& res) { recogniseFace(context, req, res); });
 }
 

@@ -38,15 +38,17 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     sim::ServiceSimulator simulator(line->config);
-    const auto port = simulator.start(line->port);
-    if (!port) {
-        log::errorLine("qv-service-sim: " + port.error().message());
+    const auto ports = simulator.start(line->ports);
+    if (!ports) {
+        log::errorLine("qv-service-sim: " + ports.error().message());
         return 1;
     }
     const sim::Seed& seed = simulator.seed();
     log::out("👤 [SIM] Sign-in account: {} / {}", seed.account.email, seed.account.password);
     log::out("🏢 [SIM] Branch code: {} ({}, {})", seed.branch.code, seed.branch.name, seed.company.name);
-    log::out("🌐 [SIM] Listening on http://{}:{}", sim::kLoopbackHost, *port);
+    // The one ready line scripts wait for.
+    log::out("🌐 [SIM] Listening: API http://{0}:{1}, authentication http://{0}:{2}, geolocation http://{0}:{3}",
+             sim::kLoopbackHost, ports->api, ports->auth, ports->geo);
 
     int received = 0;
     sigwait(&stopSignals, &received);

@@ -19,7 +19,16 @@ void replyError(httplib::Response& res, int status, const std::string& message) 
     replyJson(res, status, {{"success", false}, {"message", message}});
 }
 
+bool hasJsonContentType(const httplib::Request& req) {
+    const std::string type = req.get_header_value("Content-Type");
+    return equalIgnoringCase(type.substr(0, type.find(';')), "application/json");
+}
+
 std::optional<nlohmann::json> readJsonObject(const httplib::Request& req, httplib::Response& res) {
+    if (!hasJsonContentType(req)) {
+        replyError(res, 415, "Content-Type must be application/json");
+        return std::nullopt;
+    }
     auto body = nlohmann::json::parse(req.body, nullptr, false);
     if (!body.is_object()) {
         replyError(res, 400, "request body must be a JSON object");
@@ -41,6 +50,18 @@ bool requireTexts(const nlohmann::json& object, std::initializer_list<const char
         }
     }
     return true;
+}
+
+bool requireOneOf(const nlohmann::json& object, const char* key, std::initializer_list<const char*> allowed,
+                  httplib::Response& res) {
+    const std::string value = textField(object, key);
+    std::string names;
+    for (const char* name : allowed) {
+        if (value == name) return true;
+        names += (names.empty() ? "" : ", ") + std::string(name);
+    }
+    replyError(res, 400, std::string(key) + " must be one of " + names);
+    return false;
 }
 
 std::optional<std::string> bearerToken(const std::string& authorization) {

@@ -17,13 +17,19 @@ void replyData(httplib::Response& res, int status, const nlohmann::json& data, c
 // {"success": false, "message": ...}
 void replyError(httplib::Response& res, int status, const std::string& message);
 
-// The body as a JSON object, or nothing after answering 400.
+// Whether the request says its body is JSON (Content-Type application/json, parameters allowed).
+bool hasJsonContentType(const httplib::Request& req);
+// The body as a JSON object, or nothing after answering 415 (not declared as JSON) or 400.
 std::optional<nlohmann::json> readJsonObject(const httplib::Request& req, httplib::Response& res);
 
 // A text member of an object; empty when it is missing or not a text.
 std::string textField(const nlohmann::json& object, const char* key);
 // The named text members must be non-empty; else answers 400 naming the first one missing and returns false.
 bool requireTexts(const nlohmann::json& object, std::initializer_list<const char*> keys, httplib::Response& res);
+
+// The named text member must be one of `allowed`; else answers 400 naming the values and returns false.
+bool requireOneOf(const nlohmann::json& object, const char* key, std::initializer_list<const char*> allowed,
+                  httplib::Response& res);
 
 // The token after "Bearer " in an Authorization value, if there is one.
 std::optional<std::string> bearerToken(const std::string& authorization);

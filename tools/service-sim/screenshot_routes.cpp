@@ -41,8 +41,8 @@ std::string problemWith(const nlohmann::json& record) {
 
 }  // namespace
 
-void addScreenshotRoutes(httplib::Server& server, SimContext& context) {
-    server.Post("/at-dev/api/v5/screenshots", [&context](const httplib::Request& req, httplib::Response& res) {
+void addScreenshotRoutes(RoutesWithFaults& routes, SimContext& context) {
+    routes.post("/at-dev/api/v5/screenshots", [&context](const httplib::Request& req, httplib::Response& res) {
         const auto employee = requireAccessToken(context, req, res);
         if (!employee) return;
         const auto record = readJsonObject(req, res);

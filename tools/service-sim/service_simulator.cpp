@@ -15,6 +15,8 @@ namespace qv::sim {
 namespace {
 
 constexpr std::size_t kKeptRequests = 5000;  // the oldest are dropped beyond this, so a long demo stays small
+// Workers per server: requests held by an injected hang or delay must not keep the others waiting.
+constexpr std::size_t kWorkers = 32;
 constexpr const char* kInspectionPrefix = "/__sim/";
 
 bool isInspection(const httplib::Request& req) { return req.path.rfind(kInspectionPrefix, 0) == 0; }
@@ -66,32 +68,45 @@ ServiceSimulator::ServiceSimulator(SimConfig config) : context_(std::make_unique
     }
     context.world.recognisedEmployeeUuid = context.seed.account.employeeUuid;
 
-    addAuthRoutes(server_, context);
-    addDeviceRoutes(server_, context);
-    addAttendanceRoutes(server_, context);
-    addDirectoryRoutes(server_, context);
-    addLivenessRoutes(server_, context);
-    addScreenshotRoutes(server_, context);
-    addGeoRoutes(server_, context);
-    addInspectionRoutes(server_, context);
+    auto& [api, auth, geo] = listeners_;
+    api.role = "api";
+    auth.role = "auth";
+    geo.role = "geo";
+    RoutesWithFaults apiRoutes(api.server, context.faults, api.role);
+    addDeviceRoutes(apiRoutes, context);
+    addAttendanceRoutes(apiRoutes, context);
+    addDirectoryRoutes(apiRoutes, context);
+    addLivenessRoutes(apiRoutes, context);
+    addScreenshotRoutes(apiRoutes, context);
+    RoutesWithFaults authRoutes(auth.server, context.faults, auth.role);
+    addAuthRoutes(authRoutes, context);
+    RoutesWithFaults geoRoutes(geo.server, context.faults, geo.role);
+    addGeoRoutes(geoRoutes, context);
+    for (auto& listener : listeners_) configure(listener);
+}
 
-    server_.Options(".*", [](const httplib::Request& req, httplib::Response& res) {
+void ServiceSimulator::configure(Listener& listener) {
+    httplib::Server& server = listener.server;
+    addInspectionRoutes(server, *context_);
+    server.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
+    server.Options(".*", [](const httplib::Request& req, httplib::Response& res) {
         if (!isAllowedOrigin(req.get_header_value("Origin"))) return replyError(res, 403, "origin not allowed");
         res.status = 204;
         res.set_header("Access-Control-Allow-Methods", "GET, POST, PUT, DELETE, OPTIONS");
         res.set_header("Access-Control-Allow-Headers", "Accept, Authorization, Content-Type, x-internal-service-token");
         res.set_header("Access-Control-Max-Age", "600");
     });
-    // Refusals of the library itself (no route, unreadable request) get a JSON body too; ours already have one.
-    server_.set_error_handler(
+    // Refusals of the library itself (no route, unreadable request) get a JSON body too; ours already have one (or,
+    // for an injected fault, a body sent piece by piece).
+    server.set_error_handler(
         httplib::Server::HandlerWithResponse([](const httplib::Request& req, httplib::Response& res) {
-            if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
+            if (!res.body.empty() || res.content_provider_) return httplib::Server::HandlerResponse::Unhandled;
             replyError(res, res.status,
                        res.status == 404 ? fmt::format("no such endpoint: {} {}", req.method, req.path)
                                          : fmt::format("request refused with status {}", res.status));
             return httplib::Server::HandlerResponse::Handled;
         }));
-    server_.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr error) {
+    server.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr error) {
         std::string what = "unknown error";
         try {
             std::rethrow_exception(error);
@@ -101,33 +116,46 @@ ServiceSimulator::ServiceSimulator(SimConfig config) : context_(std::make_unique
         }
         replyError(res, 500, "internal error: " + what);
     });
-    server_.set_post_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+    server.set_post_routing_handler([this, &listener](const httplib::Request& req, httplib::Response& res) {
         const std::string origin = req.get_header_value("Origin");
         if (isAllowedOrigin(origin)) {
             res.set_header("Access-Control-Allow-Origin", origin);
             res.set_header("Access-Control-Expose-Headers", "Set-Auth-Token");
             res.set_header("Vary", "Origin");
         }
-        if (!isInspection(req)) recordRequest(req, res);
+        if (!isInspection(req)) recordRequest(listener.role, req, res);
     });
 }
 
 ServiceSimulator::~ServiceSimulator() { stop(); }
 
-Result<int> ServiceSimulator::start(int port) {
-    const int bound =
-        port == 0 ? server_.bind_to_any_port(kLoopbackHost) : (server_.bind_to_port(kLoopbackHost, port) ? port : -1);
-    if (bound <= 0) return Error(fmt::format("cannot listen on {}:{}", kLoopbackHost, port));
-    thread_ = listenInBackground(server_);
-    return bound;
+Result<SimPorts> ServiceSimulator::start(SimPorts ports) {
+    std::array<int*, 3> wanted{&ports.api, &ports.auth, &ports.geo};
+    for (std::size_t i = 0; i < listeners_.size(); ++i) {
+        httplib::Server& server = listeners_[i].server;
+        int& port = *wanted[i];
+        const int bound =
+            port == 0 ? server.bind_to_any_port(kLoopbackHost) : (server.bind_to_port(kLoopbackHost, port) ? port : -1);
+        if (bound <= 0) {
+            return Error(
+                fmt::format("cannot listen on {}:{} for the {} server", kLoopbackHost, port, listeners_[i].role));
+        }
+        port = bound;
+    }
+    for (auto& listener : listeners_) listener.thread = listenInBackground(listener.server);
+    return ports;
 }
 
 void ServiceSimulator::stop() {
-    server_.stop();
-    if (thread_.joinable()) thread_.join();
+    context_->faults.close();  // held requests end, so that the workers can be joined
+    for (auto& listener : listeners_) {
+        listener.server.stop();
+        if (listener.thread.joinable()) listener.thread.join();
+    }
 }
 
-void ServiceSimulator::recordRequest(const httplib::Request& req, const httplib::Response& res) {
+void ServiceSimulator::recordRequest(const std::string& role, const httplib::Request& req,
+                                     const httplib::Response& res) {
     SimContext& context = *context_;
     nlohmann::json headers = nlohmann::json::object();
     for (const auto& [name, value] : req.headers) {
@@ -141,6 +169,7 @@ void ServiceSimulator::recordRequest(const httplib::Request& req, const httplib:
     auto& requests = context.world.requests;
     requests.push_back({{"seq", ++context.world.requestCount},
                         {"time", formatRfc3339(context.now())},
+                        {"server", role},
                         {"method", req.method},
                         {"path", req.path},
                         {"query", query},
@@ -148,7 +177,7 @@ void ServiceSimulator::recordRequest(const httplib::Request& req, const httplib:
                         {"body", keptBody(req)},
                         {"status", res.status}});
     if (requests.size() > kKeptRequests) requests.erase(requests.begin());
-    if (context.config.logRequests) log::out("🛰️ [SIM] {} {} -> {}", req.method, req.path, res.status);
+    if (context.config.logRequests) log::out("🛰️ [SIM] {} {} {} -> {}", role, req.method, req.path, res.status);
 }
 
 }  // namespace qv::sim

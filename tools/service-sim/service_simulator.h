@@ -1,10 +1,13 @@
-// The hosted service played on one loopback port: authentication server, API server, IP geolocation and reverse
-// geocoding, plus the inspection paths under /__sim/. Runs on a thread of its own until stopped.
+// The hosted service played on loopback, one listener per server as the service has them: the API server, the
+// authentication server, and IP geolocation with reverse geocoding. Each also serves the inspection paths under
+// /__sim/ (one world behind them all). Each runs on a thread of its own until stopped.
 #pragma once
 
 #include <httplib.h>
 
+#include <array>
 #include <memory>
+#include <string>
 #include <thread>
 
 #include "core/error.h"
@@ -22,18 +25,24 @@ public:
     ServiceSimulator(const ServiceSimulator&) = delete;
     ServiceSimulator& operator=(const ServiceSimulator&) = delete;
 
-    // Listens on 127.0.0.1 (port 0: any free port) and serves in the background; the port it listens on.
-    Result<int> start(int port);
+    // Listens on 127.0.0.1 and serves in the background; the ports it listens on.
+    Result<SimPorts> start(SimPorts ports);
     void stop();
 
     const Seed& seed() const { return context_->seed; }
 
 private:
-    void recordRequest(const httplib::Request& req, const httplib::Response& res);
+    struct Listener {
+        std::string role;  // "api", "auth" or "geo", as fault rules name it
+        httplib::Server server;
+        std::thread thread;
+    };
+
+    void configure(Listener& listener);
+    void recordRequest(const std::string& role, const httplib::Request& req, const httplib::Response& res);
 
     std::unique_ptr<SimContext> context_;
-    httplib::Server server_;
-    std::thread thread_;
+    std::array<Listener, 3> listeners_;  // API, authentication, geolocation
 };
 
 // Origins whose pages may call the simulator from a browser: the application's own page and loopback pages.

@@ -1,8 +1,10 @@
-// What every route handler shares: the run's configuration, the seed, the token signer and the world.
+// What every route handler shares: the run's configuration, the seed, the token signer, the world and the injected
+// faults.
 #pragma once
 
 #include <cstdint>
 
+#include "fault_book.h"
 #include "seed.h"
 #include "sim_config.h"
 #include "token_signer.h"
@@ -20,6 +22,7 @@ struct SimContext {
     Seed seed;
     TokenSigner signer;
     World world;
+    FaultBook faults;
 };
 
 }  // namespace qv::sim

@@ -38,4 +38,11 @@ Device* World::deviceByCode(const std::string& code, const std::string& category
     return found == devices.end() ? nullptr : &*found;
 }
 
+Device* World::personalDevice(const std::string& code, const std::string& employeeUuid) {
+    const auto found = std::find_if(devices.begin(), devices.end(), [&](const Device& d) {
+        return d.deviceCode == code && d.category == kPersonal && d.employeeUuid == employeeUuid;
+    });
+    return found == devices.end() ? nullptr : &*found;
+}
+
 }  // namespace qv::sim

@@ -49,6 +49,8 @@ struct World {
 
     Device* deviceByUuid(const std::string& uuid);
     Device* deviceByCode(const std::string& code, const std::string& category);
+    // The employee's own registration of the PC with this code.
+    Device* personalDevice(const std::string& code, const std::string& employeeUuid);
 };
 
 }  // namespace qv::sim

@@ -10,12 +10,10 @@ namespace {
 
 class LibnotifyNotifier : public Notifier {
 public:
-    Status notify(const std::string& title, const std::string& message, const std::string& iconPath) override {
+    Status notify(const std::string& title, const std::string& message, const std::string& icon) override {
         if (!initialized()) return Error("failed to reach the notification service");
-        // Notification services need an absolute icon path; a relative one is taken from the working directory.
-        std::error_code ignored;
-        const std::string icon = std::filesystem::absolute(iconPath, ignored).string();
-        NotifyNotification* notification = notify_notification_new(title.c_str(), message.c_str(), icon.c_str());
+        NotifyNotification* notification =
+            notify_notification_new(title.c_str(), message.c_str(), notificationIcon(icon).c_str());
         GError* error = nullptr;
         const bool shown = notify_notification_show(notification, &error);
         g_object_unref(notification);
@@ -26,6 +24,14 @@ public:
     }
 
 private:
+    // A theme icon name goes as it is; notification services need a file path absolute, so a relative one is taken
+    // from the working directory.
+    static std::string notificationIcon(const std::string& icon) {
+        if (icon.find('/') == std::string::npos) return icon;
+        std::error_code ignored;
+        return std::filesystem::absolute(icon, ignored).string();
+    }
+
     static bool initialized() {
         static std::once_flag once;
         static bool ok = false;

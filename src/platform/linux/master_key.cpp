@@ -99,23 +99,35 @@ Result<MasterKey> loadOrCreateKeyFile(const std::filesystem::path& file) {
     return systemError("create", file);
 }
 
-std::optional<MasterKey> lookupSecretStoreKey() {
-    if (!sessionBusAvailable()) return std::nullopt;
-    gchar* stored = withDeadline([](GCancellable* cancellable) {
-        GError* error = nullptr;
-        gchar* found =
-            secret_password_lookup_sync(keySchema(), cancellable, &error, "purpose", "token-protection", nullptr);
-        if (error != nullptr) g_error_free(error);
-        return found;
+namespace {
+
+KeyLookup lookupSecretStoreKey() {
+    using Outcome = KeyLookup::Outcome;
+    if (!sessionBusAvailable()) return {Outcome::NoSecretStore, {}, "no session bus"};
+    GError* error = nullptr;
+    gchar* stored = withDeadline([&error](GCancellable* cancellable) {
+        return secret_password_lookup_sync(keySchema(), cancellable, &error, "purpose", "token-protection", nullptr);
     });
-    if (stored == nullptr) return std::nullopt;
+    if (error != nullptr) {
+        const bool absent = g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_SERVICE_UNKNOWN) ||
+                            g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_NAME_HAS_NO_OWNER);
+        const bool timedOut = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+        KeyLookup failed{absent ? Outcome::NoSecretStore : Outcome::Failed,
+                         {},
+                         timedOut ? "no answer within the time limit" : error->message};
+        g_error_free(error);
+        if (stored != nullptr) secret_password_free(stored);
+        return failed;
+    }
+    if (stored == nullptr) return {};
     auto bytes = base64::decode(stored);
     secret_password_free(stored);
-    if (!bytes || bytes->size() != sizeof(MasterKey)) return std::nullopt;
-    MasterKey key{};
-    std::memcpy(key.data(), bytes->data(), key.size());
+    // A damaged entry opens nothing: it is as good as no key.
+    if (!bytes || bytes->size() != sizeof(MasterKey)) return {};
+    KeyLookup found{Outcome::Found, {}, {}};
+    std::memcpy(found.key.data(), bytes->data(), found.key.size());
     sodium_memzero(bytes->data(), bytes->size());
-    return key;
+    return found;
 }
 
 bool storeSecretStoreKey(const MasterKey& key) {
@@ -133,24 +145,58 @@ bool storeSecretStoreKey(const MasterKey& key) {
     return stored;
 }
 
+bool fileExists(const std::filesystem::path& file) { return ::access(file.c_str(), F_OK) == 0; }
+
+// Remembers that the key lives in the secret store, so that a later start which cannot reach it does not take
+// the missing answer for "no key".
+void markKeptInSecretStore(const std::filesystem::path& marker) {
+    const int fd = ::open(marker.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (fd >= 0) ::close(fd);
+}
+
+}  // namespace
+
+SecretStore desktopSecretStore() { return {lookupSecretStoreKey, storeSecretStoreKey}; }
+
+Result<MasterKey> loadTokenKey(const std::filesystem::path& dataFolder, const SecretStore& secretStore) {
+    using Outcome = KeyLookup::Outcome;
+    const std::filesystem::path keyFile = dataFolder / "token.key";
+    const std::filesystem::path marker = dataFolder / "token.key.secret-store";
+    if (fileExists(keyFile)) return readKeyFile(keyFile);
+
+    const KeyLookup lookup = secretStore.lookup();
+    switch (lookup.outcome) {
+        case Outcome::Found:
+            markKeptInSecretStore(marker);
+            return lookup.key;
+        case Outcome::Failed:
+            return Error("the desktop secret store did not answer (" + lookup.why + "); tried again at next start");
+        case Outcome::NoSecretStore:
+            if (fileExists(marker)) {
+                return Error("the key is kept in the desktop secret store, which cannot be reached (" + lookup.why +
+                             "); tried again at next start");
+            }
+            return loadOrCreateKeyFile(keyFile);
+        case Outcome::NoKey:
+            break;
+    }
+    MasterKey key{};
+    randombytes_buf(key.data(), key.size());
+    if (secretStore.store(key)) {
+        markKeptInSecretStore(marker);
+        return key;
+    }
+    return loadOrCreateKeyFile(keyFile);
+}
+
 }  // namespace qv::platform::linux_impl
 
 namespace qv::platform {
 
 std::unique_ptr<DataProtector> makeDataProtector(const std::filesystem::path& dataFolder) {
     if (sodium_init() < 0) std::abort();  // no safe way to protect anything without a working libsodium
-    const std::filesystem::path keyFile = dataFolder / "token.key";
-    return std::make_unique<linux_impl::SodiumDataProtector>([keyFile]() -> Result<linux_impl::MasterKey> {
-        using namespace linux_impl;
-        if (auto key = lookupSecretStoreKey()) return *key;
-        // An existing key file keeps working even when the secret store comes and goes between runs.
-        if (::access(keyFile.c_str(), F_OK) != 0) {
-            MasterKey key{};
-            randombytes_buf(key.data(), key.size());
-            if (storeSecretStoreKey(key)) return key;
-        }
-        return loadOrCreateKeyFile(keyFile);
-    });
+    return std::make_unique<linux_impl::SodiumDataProtector>(
+        [dataFolder] { return linux_impl::loadTokenKey(dataFolder, linux_impl::desktopSecretStore()); });
 }
 
 }  // namespace qv::platform

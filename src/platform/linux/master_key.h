@@ -3,7 +3,9 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <string>
 
 #include "platform/linux/sodium_data_protector.h"
 
@@ -12,9 +14,31 @@ namespace qv::platform::linux_impl {
 // Reads the key file, creating it atomically (mode 0600) with a random key when it is missing.
 Result<MasterKey> loadOrCreateKeyFile(const std::filesystem::path& file);
 
-// The key kept in the desktop secret store; nothing when none is reachable or it holds no key yet.
-std::optional<MasterKey> lookupSecretStoreKey();
-// Keeps a key in the desktop secret store; false when none is reachable.
-bool storeSecretStoreKey(const MasterKey& key);
+// What the secret store answered when asked for the key.
+struct KeyLookup {
+    enum class Outcome {
+        Found,
+        NoKey,          // it answered and holds no (usable) key
+        NoSecretStore,  // there is none to ask: no session bus, or no secret service on it
+        Failed,         // it did not answer: locked, still starting, time-out
+    };
+    Outcome outcome = Outcome::NoKey;
+    MasterKey key{};
+    std::string why{};  // for NoSecretStore and Failed
+};
+
+struct SecretStore {
+    std::function<KeyLookup()> lookup;
+    // False when the key could not be kept there.
+    std::function<bool(const MasterKey&)> store;
+};
+
+// The desktop secret store through libsecret on the session bus.
+SecretStore desktopSecretStore();
+
+// The key of this data folder. A key file, once it exists, is the key. Otherwise the secret store's key; a new key
+// is made only when the secret store answered that it holds none, or when no secret store ever held one. A secret
+// store that fails to answer gives an error and no new key, so tokens sealed under the old one stay openable later.
+Result<MasterKey> loadTokenKey(const std::filesystem::path& dataFolder, const SecretStore& secretStore);
 
 }  // namespace qv::platform::linux_impl

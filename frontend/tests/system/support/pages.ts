@@ -3,6 +3,8 @@ import type { BrowserContext, Page } from 'playwright-core';
 import { launchChromium, newAppContext, type BrowserSession } from '../../e2e/support/browser';
 
 export const ACCOUNT = { email: 'alice.moreau@northwind.example', password: 'quorvane-demo' };
+/** Another seeded employee; the simulator lets every employee sign in with the account's password. */
+export const SECOND_ACCOUNT = { email: 'ben.okafor@northwind.example', password: ACCOUNT.password };
 export const BRANCH_CODE = 'QV7K2M';
 
 /** Chromium with a fake camera, the location set to the seeded branch, and the method choice fixed on face
@@ -18,10 +20,10 @@ export async function openBrowser(): Promise<{ chromium: BrowserSession; context
   return { chromium, context };
 }
 
-export async function signIn(page: Page): Promise<void> {
+export async function signIn(page: Page, account = ACCOUNT): Promise<void> {
   await page.getByRole('button', { name: /Individual Mode/ }).click();
-  await page.getByLabel('Email').fill(ACCOUNT.email);
-  await page.getByLabel('Password', { exact: true }).fill(ACCOUNT.password);
+  await page.getByLabel('Email').fill(account.email);
+  await page.getByLabel('Password', { exact: true }).fill(account.password);
   await page.getByRole('button', { name: 'Login' }).click();
 }
 
@@ -31,4 +33,11 @@ export async function recordAction(page: Page, action: RegExp): Promise<void> {
   await page.getByRole('button', { name: 'Capture & Recognize' }).click();
   await page.getByRole('heading', { name: 'Live Person Detected' }).waitFor();
   await page.getByRole('button', { name: action }).click();
+}
+
+/** From the dashboard: the profile, then "Logout". */
+export async function signOut(page: Page): Promise<void> {
+  await page.locator('.dashboard .user').click();
+  await page.getByRole('button', { name: /Logout/ }).click();
+  await page.getByRole('button', { name: /Individual Mode/ }).waitFor();
 }

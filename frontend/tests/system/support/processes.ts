@@ -5,6 +5,7 @@ import { createServer } from 'node:net';
 
 export interface Running {
   readonly name: string;
+  readonly pid?: number;
   /** Everything it printed so far, standard output and error interleaved. */
   output(): string;
   /** Waits until a line of its output (from offset `from` of `output()` on) matches; fails with what it printed
@@ -74,6 +75,7 @@ export function startProcess(
 
   return {
     name,
+    pid: child.pid,
     output: () => printed,
     waitForLine: (pattern, { timeoutMs = 30_000, from = 0 } = {}) =>
       until(

@@ -1,5 +1,6 @@
-// The whole system on one machine: the service simulator, s3rver as the object store, and the real core in
-// headless mode with its loopback bridge (captures go to the X display the suite runs under).
+// The whole system on one machine: the service simulator (API, authentication and geolocation servers), s3rver as
+// the object store behind the fault proxy, and the real core in headless mode with its loopback bridge (captures go
+// to the X display the suite runs under).
 import { execFileSync } from 'node:child_process';
 import { mkdtempSync, readdirSync, existsSync } from 'node:fs';
 import { rm } from 'node:fs/promises';
@@ -23,6 +24,34 @@ const S3_KEY = 'S3RVER';
 export interface SimOptions {
   tokenLifetimeSeconds?: number;
   pendingKiosks?: boolean;
+  /** How the device registry answers a check (the simulator's default: a list). */
+  deviceCheck?: 'list' | 'object';
+}
+
+/** A fault rule of the simulator's and the fault proxy's /__sim/faults (see tools/fault-proxy/fault-proxy.mjs). */
+export interface FaultRule {
+  fault: 'delay' | 'hang' | 'status' | 'close' | 'redirect' | 'rate';
+  server?: 'api' | 'auth' | 'geo';
+  method?: string;
+  path?: string;
+  times?: number;
+  seconds?: number;
+  status?: number;
+  body?: string;
+  content_type?: string;
+  charset?: 'UTF-8' | 'ISO-8859-1';
+  location?: string;
+  bytes_per_second?: number;
+}
+
+/** Adds rules at `origin`/__sim/faults, or clears them all when `rules` is null. */
+async function setFaults(origin: string, rules: FaultRule | FaultRule[] | null): Promise<void> {
+  const response = await fetch(`${origin}/__sim/faults`, {
+    method: rules === null ? 'DELETE' : 'POST',
+    headers: { 'Content-Type': 'application/json' },
+    body: rules === null ? undefined : JSON.stringify(rules),
+  });
+  if (!response.ok) throw new Error(`faults at ${origin} answered ${response.status}: ${await response.text()}`);
 }
 
 export interface SimRequest {
@@ -37,16 +66,26 @@ export interface SimRequest {
 export class Simulator {
   private constructor(
     private readonly process: Running,
+    /** The API server, which also serves the inspection paths. */
     readonly origin: string,
+    readonly authOrigin: string,
+    readonly geoOrigin: string,
   ) {}
 
   static async start(options: SimOptions = {}): Promise<Simulator> {
-    const args = ['--port', '0', '--quiet', '--capture-interval', '1'];
+    const args = ['--quiet', '--capture-interval', '1', '--device-check', options.deviceCheck ?? 'list'];
     if (options.tokenLifetimeSeconds) args.push('--token-lifetime', String(options.tokenLifetimeSeconds));
     if (options.pendingKiosks) args.push('--pending-kiosks');
     const sim = startProcess('sim', required('QV_SIM_BINARY'), args, CREDENTIALS);
-    const [, port] = await sim.waitForLine(/Listening on http:\/\/127\.0\.0\.1:(\d+)/);
-    return new Simulator(sim, `http://127.0.0.1:${port}`);
+    const [, api, auth, geo] = await sim.waitForLine(
+      /Listening: API (http:\S+), authentication (http:\S+), geolocation (http:\S+)$/,
+    );
+    return new Simulator(sim, api, auth, geo);
+  }
+
+  /** Adds fault rules (null: clears them, releasing held requests). */
+  faults(rules: FaultRule | FaultRule[] | null): Promise<void> {
+    return setFaults(this.origin, rules);
   }
 
   async inspect<T>(what: string): Promise<T> {
@@ -77,13 +116,16 @@ export class Simulator {
   }
 }
 
+/** s3rver behind the fault proxy: the core talks to the proxy, which can fail, slow down or be taken down. */
 export class ObjectStore {
+  private proxy?: Running;
+
   private constructor(
     private readonly process: Running,
     readonly port: number,
+    private proxyPort: number,
   ) {}
 
-  /** s3rver checks every request's signature against the key pair S3RVER / S3RVER. */
   static async start(folder: string): Promise<ObjectStore> {
     const s3 = startProcess('s3rver', process.execPath, [
       required('QV_S3RVER_SCRIPT'),
@@ -95,12 +137,36 @@ export class ObjectStore {
       '--silent',
     ], {});
     const [, port] = await s3.waitForLine(/S3rver listening on 127\.0\.0\.1:(\d+)/);
-    return new ObjectStore(s3, Number(port));
+    const store = new ObjectStore(s3, Number(port), 0);
+    await store.up();
+    return store;
   }
 
-  /** The bucket as a virtual host, as the core addresses it. */
+  /** Starts the fault proxy (again, on its earlier port once it had one), with no rules. */
+  async up(): Promise<void> {
+    if (this.proxy && !this.proxy.exited()) return;
+    this.proxy = startProcess('fault-proxy', process.execPath, [
+      required('QV_FAULT_PROXY_SCRIPT'),
+      '--target', `http://127.0.0.1:${this.port}`,
+      '--port', String(this.proxyPort),
+    ], {});
+    const [, port] = await this.proxy.waitForLine(/\[PROXY\] Listening on http:\/\/127\.0\.0\.1:(\d+)/);
+    this.proxyPort = Number(port);
+  }
+
+  /** Takes the store off the network: connections to it are refused until `up`. */
+  async down(): Promise<void> {
+    await this.proxy?.stop();
+  }
+
+  /** Adds fault rules to the proxy (null: clears them). */
+  faults(rules: FaultRule | FaultRule[] | null): Promise<void> {
+    return setFaults(`http://127.0.0.1:${this.proxyPort}`, rules);
+  }
+
+  /** The bucket as a virtual host of the proxy, as the core addresses it. */
   get endpoint(): string {
-    return `http://s3.localhost:${this.port}`;
+    return `http://s3.localhost:${this.proxyPort}`;
   }
 
   /** Fetches an object without credentials, as anyone given its public URL would. The store's host names
@@ -111,8 +177,8 @@ export class ObjectStore {
     return fetch(`http://127.0.0.1:${this.port}${path}`);
   }
 
-  stop() {
-    return this.process.stop();
+  async stop() {
+    await Promise.allSettled([this.proxy?.stop(), this.process.stop()]);
   }
 }
 
@@ -147,9 +213,9 @@ export function coreEnvironment(peers: Peers, home: string): Record<string, stri
     // No session bus: the token key lives in a file under the temporary home.
     DBUS_SESSION_BUS_ADDRESS: '',
     QV_API_ORIGIN: peers.sim.origin,
-    QV_AUTH_ORIGIN: peers.sim.origin,
-    QV_GEO_URL: peers.sim.origin,
-    QV_REVERSE_GEOCODE_ORIGIN: peers.sim.origin,
+    QV_AUTH_ORIGIN: peers.sim.authOrigin,
+    QV_GEO_URL: peers.sim.geoOrigin,
+    QV_REVERSE_GEOCODE_ORIGIN: peers.sim.geoOrigin,
     SPACES_ACCESS_KEY_ID: S3_KEY,
     SPACES_SECRET_ACCESS_KEY: S3_KEY,
     QV_SPACES_ENDPOINT: peers.store.endpoint,
@@ -165,7 +231,11 @@ export class Core {
   private port = 0;
   readonly home: string;
 
-  constructor(private readonly peers: Peers) {
+  /** `settings` add to or replace the environment of `coreEnvironment`. */
+  constructor(
+    private readonly peers: Peers,
+    private readonly settings: Record<string, string> = {},
+  ) {
     this.home = mkdtempSync(join(peers.folder, 'home-'));
   }
 
@@ -182,6 +252,7 @@ export class Core {
     if (this.port === 0) this.port = await freePort();
     this.process = startProcess('core', required('QV_DESKTOP_BINARY'), [], {
       ...coreEnvironment(this.peers, this.home),
+      ...this.settings,
       QV_HEADLESS: '1',
       QV_BRIDGE_ADDR: `127.0.0.1:${this.port}`,
       QV_BRIDGE_TOKEN: BRIDGE_TOKEN,
@@ -220,6 +291,11 @@ export class Core {
     const answer = (await response.json()) as { result?: T; error?: string };
     if (answer.error !== undefined) throw new Error(`${method}: ${answer.error}`);
     return answer.result as T;
+  }
+
+  /** Its process id, for reading its figures under /proc. */
+  get pid(): number | undefined {
+    return this.process?.pid;
   }
 
   screenshotFiles(): string[] {

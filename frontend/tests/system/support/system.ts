@@ -11,13 +11,14 @@ export interface System {
   page: Page;
 }
 
-/** Registers the file's start-up and tear-down; the fields are there once its tests run. */
-export function useSystem(options: SimOptions = {}): System {
+/** Registers the file's start-up and tear-down; the fields are there once its tests run. `coreSettings` add to the
+ * core's environment. */
+export function useSystem(options: SimOptions = {}, coreSettings: Record<string, string> = {}): System {
   const system = {} as System;
   let chromium: BrowserSession | undefined;
   beforeAll(async () => {
     system.peers = await Peers.start(options);
-    system.core = new Core(system.peers);
+    system.core = new Core(system.peers, coreSettings);
     await system.core.start();
     const browser = await openBrowser();
     chromium = browser.chromium;

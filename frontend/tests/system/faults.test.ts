@@ -1,0 +1,160 @@
+// The network under faults, end to end: the simulator's and the store proxy's injected faults meet the real core and
+// page; whatever fails, every capture reaches the service exactly once and the local folder empties.
+import { execFileSync } from 'node:child_process';
+import { writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { randomBytes } from 'node:crypto';
+import { afterEach, describe, expect, it } from 'vitest';
+import { ACCOUNT, recordAction, signIn } from './support/pages';
+import { linesSince, waitUntilRecordedOnce } from './support/activity';
+import { eventually } from './support/stack';
+import { useSystem } from './support/system';
+
+const STALL_SECONDS = 5;
+// Tokens always inside the renewal margin, so every sync pass asks the authentication server.
+const system = useSystem(
+  { tokenLifetimeSeconds: 300, deviceCheck: 'object' },
+  { QV_STALL_SECONDS: String(STALL_SECONDS) },
+);
+
+const PASS_START = /\[SYNC\] Starting sync/;
+const SYNCED = /\[API\] Activity \d+ fully synced/;
+const RECORDS = '/at-dev/api/v5/screenshots';
+
+async function passesAfter(from: number, count: number) {
+  // The pass after them has started, so both have ended.
+  await eventually(`${count} sync passes`, () =>
+    linesSince(system.core, PASS_START, from) > count ? true : undefined,
+  );
+}
+
+function everythingRecordedOnce() {
+  return waitUntilRecordedOnce(system.core, system.peers.sim);
+}
+
+/** Random black and white pixels on the root window: screens that hardly compress. */
+function noisyScreens(folder: string) {
+  const [width, height] = [1920, 1080];
+  const bytes = [...randomBytes((width / 8) * height)].map((b) => `0x${b.toString(16).padStart(2, '0')}`);
+  const lines = [];
+  for (let i = 0; i < bytes.length; i += 12) lines.push(`   ${bytes.slice(i, i + 12).join(', ')}`);
+  const file = join(folder, 'noise.xbm');
+  writeFileSync(
+    file,
+    `#define noise_width ${width}\n#define noise_height ${height}\n` +
+      `static unsigned char noise_bits[] = {\n${lines.join(',\n')}};\n`,
+  );
+  execFileSync('xsetroot', ['-bitmap', file]);
+}
+
+describe('the network under faults', () => {
+  // A scenario that fails leaves no fault behind for the next.
+  afterEach(async () => {
+    await system.peers.store.up();
+    await Promise.all([system.peers.sim.faults(null), system.peers.store.faults(null)]);
+  });
+
+  it('shows an error when the connection drops during sign-in, and a second try works', async () => {
+    await system.peers.sim.faults({
+      server: 'auth',
+      method: 'POST',
+      path: '/api/v1/auth/sign-in/email',
+      fault: 'close',
+      times: 1,
+    });
+    await system.page.goto(system.core.pageUrl);
+    await signIn(system.page);
+    await expect(system.page.getByRole('alert').textContent({ timeout: 30_000 })).resolves.toMatch(/\S/);
+
+    await system.page.getByRole('button', { name: 'Login' }).click();
+    await system.page.getByText('Hello Alice Moreau').waitFor();
+    const signIns = await system.peers.sim.requestsTo('POST', '/api/v1/auth/sign-in/email');
+    expect(signIns.map((r) => r.status)).toEqual([200, 200]);  // the dropped answer was sent whole up to its half
+    expect(signIns[0].body).toMatchObject({ email: ACCOUNT.email });
+  });
+
+  it('records every row exactly once while the record API answers 500 on and off', async () => {
+    await system.peers.sim.faults({
+      method: 'POST',
+      path: RECORDS,
+      fault: 'status',
+      status: 500,
+      body: '<html><body><h1>500 Internal Server Error</h1></body></html>',
+      content_type: 'text/html',
+    });
+    await recordAction(system.page, /clock in/i);
+    await system.page.getByRole('button', { name: 'OK' }).click();
+    for (let round = 0; round < 2; round++) {
+      await eventually('a refused record', async () => {
+        const refused = (await system.peers.sim.requestsTo('POST', RECORDS)).filter((r) => r.status >= 500);
+        return refused.length > round ? true : undefined;
+      });
+      await system.peers.sim.faults(null);
+      const from = system.core.mark();
+      await system.core.waitForLine(SYNCED, { from, timeoutMs: 60_000 });
+      if (round === 0) {
+        await system.peers.sim.faults({
+          method: 'POST',
+          path: RECORDS,
+          fault: 'status',
+          status: 503,
+          body: 'Dienst vorübergehend nicht verfügbar',
+          charset: 'ISO-8859-1',
+          times: 3,
+        });
+      }
+    }
+    await everythingRecordedOnce();
+  });
+
+  it('keeps the screenshots while the store is down for two passes and sends each once when it is back', async () => {
+    await system.peers.store.down();
+    const from = system.core.mark();
+    await passesAfter(from, 2);
+    const failed = linesSince(system.core, /Object store unreachable|\[UPLOAD\] Failed to upload/, from);
+    expect(failed).toBeGreaterThan(0);
+    expect(system.core.screenshotFiles().length).toBeGreaterThan(0);
+
+    await system.peers.store.up();
+    await everythingRecordedOnce();
+  });
+
+  it('goes on with the next pass after the authentication server hangs during a token refresh', async () => {
+    await system.peers.sim.faults({ server: 'auth', path: '/api/v1/auth/token', fault: 'hang', times: 1 });
+    await eventually('the refresh held', async () => {
+      const [rule] = await system.peers.sim.inspect<{ hits: number }[]>('faults');
+      return rule === undefined ? true : undefined;  // used up: a refresh is now held
+    });
+    const from = system.core.mark();
+    await system.core.waitForLine(SYNCED, { from, timeoutMs: (STALL_SECONDS + 60) * 1000 });
+    await system.peers.sim.faults(null);
+    await everythingRecordedOnce();
+  });
+
+  it('uploads large screens through a slow store', async () => {
+    noisyScreens(system.peers.folder);
+    try {
+      await system.peers.store.faults({ method: 'PUT', fault: 'rate', bytes_per_second: 32 * 1024 });
+      const from = system.core.mark();
+      // A noisy screen, shrunk, still takes longer than the stall window to send at this rate: the upload lives on
+      // as long as bytes flow.
+      const sizes = new Map<string, number>();
+      await eventually(
+        'a large screen uploaded',
+        async () => {
+          for (const [, url] of system.core.output().slice(from).matchAll(/\[UPLOAD\] Screen \d+ uploaded: (\S+)/g)) {
+            if (!sizes.has(url)) {
+              sizes.set(url, (await (await system.peers.store.fetchPublic(url)).arrayBuffer()).byteLength);
+            }
+          }
+          return Math.max(0, ...sizes.values()) > STALL_SECONDS * 32 * 1024 ? true : undefined;
+        },
+        150_000,
+      );
+    } finally {
+      execFileSync('xsetroot', ['-def']);
+    }
+    await system.peers.store.faults(null);
+    await everythingRecordedOnce();
+  }, 300_000);
+});

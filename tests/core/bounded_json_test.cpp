@@ -1,0 +1,70 @@
+#include "core/bounded_json.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace qv::json {
+namespace {
+
+using ::testing::HasSubstr;
+
+std::string nested(std::size_t depth, char open, char close, std::string_view inner = "") {
+    std::string text;
+    for (std::size_t i = 0; i < depth; ++i) {
+        text += open;
+        if (open == '{') text += "\"k\":";
+    }
+    text += inner.empty() ? (open == '{' ? "{}" : "[]") : std::string(inner);
+    text.append(depth, close);
+    return text;
+}
+
+TEST(ParseBounded, AcceptsNestingUpToTheLimitAndRefusesDeeper) {
+    for (const auto& [open, close] : {std::pair{'[', ']'}, std::pair{'{', '}'}}) {
+        // `nested(n)` holds n + 1 containers.
+        EXPECT_TRUE(parseBounded<nlohmann::json>(nested(kMaxNesting - 1, open, close))) << open;
+        for (const std::size_t depth : {std::size_t(kMaxNesting), std::size_t(100'000)}) {
+            const auto parsed = parseBounded<nlohmann::ordered_json>(nested(depth, open, close));
+            ASSERT_FALSE(parsed) << open << depth;
+            EXPECT_EQ(parsed.error().message(), "JSON nested deeper than 512 levels");
+        }
+    }
+    // Deep but unbalanced: the limit is reached before the syntax error.
+    EXPECT_FALSE(parseBounded<nlohmann::json>(std::string(200'000, '[')));
+}
+
+TEST(ParseBounded, ReportsSyntaxErrorsWithoutTheLibrarysTag) {
+    const auto parsed = parseBounded<nlohmann::json>("{\"a\": tru}");
+    ASSERT_FALSE(parsed);
+    EXPECT_THAT(parsed.error().message(),
+                ::testing::StartsWith("parse error at line 1, column 10: syntax error while parsing value"));
+    EXPECT_FALSE(parseBounded<nlohmann::json>("{} trailing"));
+    EXPECT_THAT(parseBounded<nlohmann::json>("\"caf\xE9\"").error().message(), HasSubstr("invalid string"));
+}
+
+TEST(ParseBounded, KeepsOrTurnsNumbersAsAsked) {
+    const auto kept = parseBounded<nlohmann::json>(R"([3, 9007199254740993])");
+    ASSERT_TRUE(kept);
+    EXPECT_EQ((*kept)[1].get<std::int64_t>(), 9007199254740993);
+    const auto doubles = parseBounded<nlohmann::json>(R"({"n": [3]})", Numbers::AsDoubles);
+    ASSERT_TRUE(doubles);
+    EXPECT_TRUE((*doubles)["n"][0].is_number_float());
+}
+
+TEST(ParseLeadingBounded, TakesTheFirstValueUnderTheSameLimit) {
+    const auto first = parseLeadingBounded<nlohmann::json>(R"({"ip": "1.2.3.4"} and more)");
+    ASSERT_TRUE(first);
+    EXPECT_EQ((*first)["ip"], "1.2.3.4");
+    EXPECT_FALSE(parseLeadingBounded<nlohmann::json>(nested(100'000, '[', ']')));
+    EXPECT_FALSE(parseLeadingBounded<nlohmann::json>(""));
+}
+
+TEST(EncodeRepaired, WritesInvalidUtf8InTextsAndKeysAsReplacementCharacters) {
+    const nlohmann::ordered_json value = {{std::string("k\xFF"), std::string("caf\xE9")}};
+    const std::string text = encodeRepaired(value);
+    EXPECT_EQ(text, "{\"k\xEF\xBF\xBD\":\"caf\xEF\xBF\xBD\"}");
+    EXPECT_TRUE(parseBounded<nlohmann::json>(text)) << "the output is valid JSON";
+}
+
+}  // namespace
+}  // namespace qv::json
