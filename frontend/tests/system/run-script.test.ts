@@ -45,7 +45,7 @@ function startRun(env: Record<string, string>): Running {
       QV_BRIDGE_ADDR: '127.0.0.1:0',
       QV_BRIDGE_TOKEN: TOKEN,
       ...env,
-    } as Record<string, string>,
+    },
   );
 }
 
