@@ -6,6 +6,8 @@
 #include <nlohmann/json.hpp>
 #include <utility>
 
+#include "core/bounded_json.h"
+
 namespace qv::shell {
 namespace {
 
@@ -90,9 +92,11 @@ std::string runtimeScript(Transport transport, const std::vector<std::string>& m
                              {"methods", methods},
                              {"origins", nlohmann::json(origins)}};
     if (transport == Transport::Loopback) config["token"] = token;
-    // "<" written as an escape keeps the text harmless inside an inline <script> element.
+    // "<" written as an escape keeps the text harmless inside an inline <script> element. The origins come from
+    // settings, which may hold bytes that are not UTF-8.
     std::string configText;
-    for (const char c : config.dump()) configText += c == '<' ? std::string("\\u003c") : std::string(1, c);
+    for (const char c : json::encodeRepaired(config))
+        configText += c == '<' ? std::string("\\u003c") : std::string(1, c);
     std::string script = "window.__qvConfig = " + configText + ";\n";
     for (const auto& file : runtimeFiles()) script += file.bytes;
     return script;

@@ -13,25 +13,26 @@ void PrintTo(const RowState& row, std::ostream* out) {
 }
 
 HeldRequests::HeldRequests(FakeService& fake, std::string method, Answer answer) {
-    fake.otherwise([this, method = std::move(method), answer = std::move(answer)](const RecordedRequest& request) {
+    fake.otherwise([state = state_, method = std::move(method), answer = std::move(answer)](
+                       const RecordedRequest& request) {
         if (request.method != method) return Answer{.status = 200, .body = ""};
-        std::unique_lock lock(mutex_);
-        arrived_ = true;
-        changed_.notify_all();
-        changed_.wait(lock, [&] { return released_; });
+        std::unique_lock lock(state->mutex);
+        state->arrived = true;
+        state->changed.notify_all();
+        state->changed.wait(lock, [&] { return state->released; });
         return answer;
     });
 }
 
 bool HeldRequests::waitForRequest() {
-    std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, std::chrono::seconds(30), [&] { return arrived_; });
+    std::unique_lock lock(state_->mutex);
+    return state_->changed.wait_for(lock, std::chrono::seconds(30), [&] { return state_->arrived; });
 }
 
 void HeldRequests::release() {
-    std::lock_guard lock(mutex_);
-    released_ = true;
-    changed_.notify_all();
+    std::lock_guard lock(state_->mutex);
+    state_->released = true;
+    state_->changed.notify_all();
 }
 
 SyncFixture::SyncFixture() {

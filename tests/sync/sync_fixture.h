@@ -6,6 +6,7 @@
 
 #include <condition_variable>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 
 #include "monitor/activity_rows.h"
@@ -25,6 +26,7 @@ struct RowState {
 void PrintTo(const RowState& row, std::ostream* out);
 
 // Holds every request of one method until released, and tells when the first one arrived; the others get 200.
+// The state is shared with the server's handler, which may still be waking up from a hold when this is destroyed.
 class HeldRequests {
 public:
     HeldRequests(FakeService& fake, std::string method, Answer answer);
@@ -33,10 +35,13 @@ public:
     void release();
 
 private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    bool arrived_ = false;
-    bool released_ = false;
+    struct State {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool arrived = false;
+        bool released = false;
+    };
+    std::shared_ptr<State> state_ = std::make_shared<State>();
 };
 
 class SyncFixture : public ::testing::Test {

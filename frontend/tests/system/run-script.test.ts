@@ -45,7 +45,7 @@ function startRun(env: Record<string, string>): Running {
       QV_BRIDGE_ADDR: '127.0.0.1:0',
       QV_BRIDGE_TOKEN: TOKEN,
       ...env,
-    } as Record<string, string>,
+    },
   );
 }
 
@@ -70,7 +70,7 @@ describe('scripts/run', () => {
         timeoutMs: BUILD_MS,
       });
       const [, bridge] = await run.waitForLine(BRIDGE_LINE, { timeoutMs: BUILD_MS });
-      expect(run.output()).toMatch(/Demo: service simulator at http:\/\/127\.0\.0\.1:\d+/);
+      expect(run.output()).toMatch(/Demo: service simulator: API http:\/\/127\.0\.0\.1:\d+/);
 
       const chromium = await launchChromium();
       try {
