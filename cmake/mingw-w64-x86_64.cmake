@@ -26,5 +26,6 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 # Debian's wine64 package puts its loader under /usr/lib/wine.
 find_program(QV_WINE NAMES wine64 wine PATHS /usr/lib/wine)
 if(QV_WINE)
-    set(CMAKE_CROSSCOMPILING_EMULATOR ${QV_WINE})
+    # Quiet: Wine's own fixme and diagnostic lines would bury the output of build tools and tests.
+    set(CMAKE_CROSSCOMPILING_EMULATOR env WINEDEBUG=-all ${QV_WINE})
 endif()

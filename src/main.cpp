@@ -5,6 +5,7 @@
 #include "app/bound_methods.h"
 #include "core/env_file.h"
 #include "core/log.h"
+#include "core/path_text.h"
 #include "core/settings.h"
 #include "gateway/origins.h"
 #include "platform/data_protector.h"
@@ -14,7 +15,7 @@
 
 int main(int /*argc*/, char* argv[]) {
     qv::log::line("[DB] SQLite initialized with WAL mode support");
-    qv::loadEnvFile(qv::platform::programFile(argv[0] != nullptr ? argv[0] : "").string());
+    qv::loadEnvFile(qv::pathText(qv::platform::programFile(argv[0] != nullptr ? argv[0] : "")));
 
     qv::store::createDataFolder();
     const auto instance =
@@ -26,7 +27,7 @@ int main(int /*argc*/, char* argv[]) {
         qv::log::errorLine("Error initializing database: " + db.error().message());
         return 0;
     }
-    qv::log::out("📂 [DB] Store ready at {}", (*db)->file().string());
+    qv::log::out("📂 [DB] Store ready at {}", qv::pathText((*db)->file()));
 
     auto app = qv::NewApp(*db);
     qv::shell::ShellOptions options;

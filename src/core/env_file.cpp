@@ -9,6 +9,8 @@
 #include <system_error>
 
 #include "core/log.h"
+#include "core/path_text.h"
+#include "platform/user_folders.h"
 
 namespace qv {
 namespace {
@@ -65,7 +67,7 @@ Result<std::string> readWhole(const std::filesystem::path& path, bool& missing) 
     const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (descriptor < 0) {
         missing = errno == ENOENT || errno == ENOTDIR;
-        return Error(fmt::format("open {}: {}", path.string(), std::strerror(errno)));
+        return Error(fmt::format("open {}: {}", pathText(path), std::strerror(errno)));
     }
     std::string content;
     char buffer[4096];
@@ -76,7 +78,7 @@ Result<std::string> readWhole(const std::filesystem::path& path, bool& missing) 
             if (errno == EINTR) continue;
             const int error = errno;
             ::close(descriptor);
-            return Error(fmt::format("read {}: {}", path.string(), std::strerror(error)));
+            return Error(fmt::format("read {}: {}", pathText(path), std::strerror(error)));
         }
         content.append(buffer, static_cast<std::size_t>(count));
     }
@@ -90,7 +92,7 @@ Candidate loadFile(const std::filesystem::path& path) {
     if (!content && missing) return Candidate::Missing;
     auto entries = content ? parseEnvText(*content) : Result<std::vector<EnvEntry>>(content.error());
     if (!entries) {
-        log::out("⚠️  Skipping .env file {}: {}", path.string(), entries.error().message());
+        log::out("⚠️  Skipping .env file {}: {}", pathText(path), entries.error().message());
         return Candidate::Unusable;
     }
     for (const auto& entry : *entries) {
@@ -128,37 +130,28 @@ Result<std::vector<EnvEntry>> parseEnvText(std::string_view text) {
     return entries;
 }
 
-std::filesystem::path appDataFolder() {
-    std::filesystem::path base;
-    if (const char* appData = std::getenv("APPDATA"); appData != nullptr && *appData != '\0') {
-        base = appData;
-    } else if (const char* config = std::getenv("XDG_CONFIG_HOME"); config != nullptr && *config != '\0') {
-        base = config;
-    } else if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
-        base = std::filesystem::path(home) / ".config";
-    }
-    return base / "Velmora" / "QV Desktop";
-}
+std::filesystem::path appDataFolder() { return platform::appDataFolder() / "Velmora" / "QV Desktop"; }
 
 void loadEnvFile(std::string_view programPath) {
     const std::filesystem::path appData = appDataFolder();
     std::error_code error;
     std::filesystem::create_directories(appData, error);
-    if (error) log::out("⚠️  Failed to create app data directory: mkdir {}: {}", appData.string(), error.message());
+    if (error)
+        log::out("⚠️  Failed to create app data directory: mkdir {}: {}", pathText(appData), error.message());
 
     const std::filesystem::path candidates[] = {
         ".env",
         appData / ".env",
-        std::filesystem::path(programPath).parent_path() / ".env",
+        pathFromText(programPath).parent_path() / ".env",
     };
     for (const auto& candidate : candidates) {
         if (loadFile(candidate) == Candidate::Loaded) {
-            log::out("✅ .env file loaded from: {}", candidate.string());
+            log::out("✅ .env file loaded from: {}", pathText(candidate));
             return;
         }
     }
     log::line("⚠️  No .env file found in standard locations");
-    log::out("   📁 App Data Location: {}", appData.string());
+    log::out("   📁 App Data Location: {}", pathText(appData));
     log::line("   ℹ️  Create a .env file in the App Data location with your credentials");
     log::line("   📖 See CONFIGURATION_GUIDE.md for setup instructions");
     log::line("   Falling back to system environment variables");

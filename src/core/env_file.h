@@ -20,12 +20,13 @@ struct EnvEntry {
 // may be wrapped in single or double quotes; an unquoted value ends at " #". Any other line fails the whole text.
 Result<std::vector<EnvEntry>> parseEnvText(std::string_view text);
 
-// The per-user folder searched for .env: APPDATA joined with "Velmora" and "QV Desktop". Without APPDATA (Linux),
-// the same sub-path under $XDG_CONFIG_HOME, else under ~/.config.
+// The per-user folder searched for .env: the system's application data folder (%APPDATA% on Windows; on Linux
+// $APPDATA, else $XDG_CONFIG_HOME, else ~/.config) joined with "Velmora" and "QV Desktop".
 std::filesystem::path appDataFolder();
 
 // Loads the first of ".env", <app data>/.env and <program folder>/.env that can be read and parsed, printing what it
 // did; a candidate that exists but cannot be read or parsed is skipped with a warning line.
+// `programPath` is UTF-8 text.
 void loadEnvFile(std::string_view programPath);
 
 }  // namespace qv

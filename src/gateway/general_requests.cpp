@@ -62,7 +62,8 @@ void GeneralRequests::SetAPIBaseURL(const std::string& url) {
     if (base.ends_with('/')) base.pop_back();
     servers_->setApiBaseURL(base);
     log::out("✅ API Base URL set to: {}", base);
-    if (screenshotBaseChanged_) screenshotBaseChanged_(base + std::string(kApiPath));
+    // append, not operator+: g++ 12 warns falsely (-Wrestrict) about the inlined concatenation at -O3.
+    if (screenshotBaseChanged_) screenshotBaseChanged_(std::string(base).append(kApiPath));
 }
 
 Result<nlohmann::json> GeneralRequests::Login(const std::string& email, const std::string& password) {

@@ -1,6 +1,5 @@
 #include "shell/shell.h"
 
-#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -8,13 +7,10 @@
 #include "core/guarded.h"
 #include "core/log.h"
 #include "core/settings.h"
-#include "shell/call_runner.h"
 #include "shell/frontend.h"
 #include "shell/loopback_bridge.h"
-#include "shell/main_thread.h"
-#include "shell/status_indicator.h"
 #include "shell/termination.h"
-#include "shell/web_view_window.h"
+#include "shell/window_run.h"
 
 namespace qv::shell {
 namespace {
@@ -41,50 +37,6 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     bool ended_ = false;
-};
-
-// The window with the monitoring indicator beside it. While a notification-area host shows the indicator, minimising
-// hides the window there; without one the window is iconified to the task bar.
-class WindowWithIndicator : public Frontend {
-public:
-    WindowWithIndicator(WebViewWindow& window, std::shared_ptr<const bridge::MethodTable> methods)
-        : window_(window),
-          // The menu goes the page's way: the same bound methods, on workers of their own.
-          indicator_({.show = [methods] { runCall(methods, "RestoreFromTray", bridge::Json::array(), ignoreOutcome); },
-                      .quit = [methods] { runCall(methods, "QuitApp", bridge::Json::array(), ignoreOutcome); },
-                      .hostLost = [this] { bringBackHidden(); }}) {}
-
-    void end() override { window_.end(); }
-    // Decided on the main thread, after the indicator has heard whatever its host said before this request.
-    void minimize() override {
-        onMainThread([this] {
-            if (indicator_.hostPresent()) {
-                hidden_ = true;
-                window_.hide();
-            } else {
-                window_.minimize();
-            }
-        });
-    }
-    void show() override {
-        hidden_ = false;
-        window_.show();
-    }
-    void showIndicator(const IndicatorView& view) override { indicator_.display(view); }
-
-private:
-    static void ignoreOutcome(bridge::CallOutcome) {}
-
-    // A window hidden to a host that has gone would be out of reach: it comes back to the task bar, iconified.
-    void bringBackHidden() {
-        if (!hidden_.exchange(false)) return;
-        window_.show();
-        window_.minimize();
-    }
-
-    WebViewWindow& window_;
-    std::atomic<bool> hidden_{false};
-    StatusIndicator indicator_;
 };
 
 void startStartup(const ShellOptions& options, Session& session) {
@@ -123,22 +75,6 @@ Status runHeadless(const ShellOptions& options, EventHub& events, Session& sessi
     return {};
 }
 
-Status runWindow(const ShellOptions& options, EventHub& events, Session& session) {
-    auto opened =
-        WebViewWindow::open(options.window, options.page, options.methods, events, session, options.dataFolder);
-    if (!opened) return opened.error();
-    // Live for the process: call workers may still ask them for window actions after the loop has ended.
-    static auto* window = opened->release();
-    static auto* front = new WindowWithIndicator(*window, options.methods);
-    session.attach(*front);
-    if (options.instance) options.instance->onShowRequested([&session] { session.show(); });
-    auto bridge = startLoopbackBridge(options, events);
-    if (!bridge) return bridge.error();
-    startStartup(options, session);
-    window->run();
-    return {};
-}
-
 }  // namespace
 
 Status run(const ShellOptions& options) {
@@ -146,7 +82,14 @@ Status run(const ShellOptions& options) {
     static auto* events = new EventHub;
     static auto* session = new Session(*events, options.beforeClose);
     if (settings::enabled("QV_HEADLESS")) return runHeadless(options, *events, *session);
-    return runWindow(options, *events, *session);
+    std::unique_ptr<LoopbackBridge> bridge;
+    return runWindow(options, *events, *session, [&]() -> Status {
+        auto started = startLoopbackBridge(options, *events);
+        if (!started) return started.error();
+        bridge = std::move(*started);
+        startStartup(options, *session);
+        return {};
+    });
 }
 
 }  // namespace qv::shell

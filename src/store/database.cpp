@@ -2,10 +2,10 @@
 
 #include <sys/stat.h>
 
-#include <cstdlib>
 #include <system_error>
 
 #include "core/log.h"
+#include "platform/user_folders.h"
 #include "store/schema.h"
 
 namespace qv::store {
@@ -15,10 +15,7 @@ constexpr std::chrono::milliseconds kBusyTimeout{5000};
 
 }  // namespace
 
-std::filesystem::path dataFolder() {
-    const char* home = std::getenv("HOME");
-    return std::filesystem::path(home != nullptr ? home : "") / ".qv-desktop";
-}
+std::filesystem::path dataFolder() { return platform::homeFolder() / ".qv-desktop"; }
 
 void createDataFolder() {
     const std::filesystem::path folder = dataFolder();
@@ -26,7 +23,7 @@ void createDataFolder() {
     if (!std::filesystem::exists(folder, error) && !error) {
         std::filesystem::create_directories(folder, error);
         // Window titles, tokens and screenshots of one user live here.
-        if (!error) ::chmod(folder.string().c_str(), 0700);
+        if (!error) ::chmod(folder.c_str(), 0700);
     }
 }
 

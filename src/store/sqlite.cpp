@@ -2,6 +2,8 @@
 
 #include <type_traits>
 
+#include "core/path_text.h"
+
 namespace qv::store {
 namespace {
 
@@ -61,7 +63,7 @@ Result<bool> Row::flag(int column) const {
 Result<std::unique_ptr<Connection>> Connection::open(const std::filesystem::path& file,
                                                      std::chrono::milliseconds busyTimeout) {
     sqlite3* handle = nullptr;
-    const int code = sqlite3_open_v2(file.string().c_str(), &handle,
+    const int code = sqlite3_open_v2(pathText(file).c_str(), &handle,
                                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (code != SQLITE_OK) {
         Error error(handle ? sqlite3_errmsg(handle) : sqlite3_errstr(code));

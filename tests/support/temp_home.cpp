@@ -2,17 +2,34 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 
 namespace qv::test {
 namespace {
 
+#ifdef _WIN32
+// The variable the Windows build takes the home folder from.
+constexpr const char* kHomeVariable = "USERPROFILE";
+
+std::filesystem::path makeTempFolder() {
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const auto folder = std::filesystem::temp_directory_path() / ("qv-test-" + std::to_string(random()));
+        if (std::filesystem::create_directory(folder)) return folder;
+    }
+    throw std::runtime_error("cannot create a temporary folder");
+}
+#else
+constexpr const char* kHomeVariable = "HOME";
+
 std::filesystem::path makeTempFolder() {
     std::string pattern = (std::filesystem::temp_directory_path() / "qv-test-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
     return pattern;
 }
+#endif
 
 std::optional<std::string> currentValue(const std::string& name) {
     const char* value = std::getenv(name.c_str());
@@ -38,7 +55,7 @@ ScopedEnv::~ScopedEnv() {
     }
 }
 
-TempHome::TempHome() : path_(makeTempFolder()), home_("HOME", path_.string()) {}
+TempHome::TempHome() : path_(makeTempFolder()), home_(kHomeVariable, path_.string()) {}
 
 TempHome::~TempHome() {
     std::error_code ignored;

@@ -25,15 +25,14 @@ public:
                                           reinterpret_cast<IP_ADAPTER_ADDRESSES*>(buffer.data()), &size);
         }
         if (result == ERROR_NO_DATA) return std::vector<NetworkInterface>();
-        if (result != NO_ERROR)
-            return Error("GetAdaptersAddresses failed with error " + std::to_string(result));
+        if (result != NO_ERROR) return Error("GetAdaptersAddresses failed with error " + std::to_string(result));
         std::vector<NetworkInterface> interfaces;
         for (auto* adapter = reinterpret_cast<IP_ADAPTER_ADDRESSES*>(buffer.data()); adapter != nullptr;
              adapter = adapter->Next) {
             NetworkInterface entry;
             entry.index = static_cast<int>(adapter->IfIndex != 0 ? adapter->IfIndex : adapter->Ipv6IfIndex);
             entry.name = adapter->FriendlyName != nullptr ? windows_impl::toUtf8(adapter->FriendlyName)
-                                                           : std::string(adapter->AdapterName);
+                                                          : std::string(adapter->AdapterName);
             entry.up = adapter->OperStatus == IfOperStatusUp;
             entry.loopback = adapter->IfType == IF_TYPE_SOFTWARE_LOOPBACK;
             entry.hardwareAddress.assign(adapter->PhysicalAddress,

@@ -3,21 +3,26 @@
 #pragma once
 
 #ifdef __cplusplus
-#include <cstdlib>
-
 #include <direct.h>
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
+
+#include <cstdlib>
 
 #ifndef O_CLOEXEC
 #define O_CLOEXEC 0  // handles are not inherited by child processes unless asked for
 #endif
 
 inline int fchmod(int, int) { return 0; }
+inline int chmod(const wchar_t*, int) { return 0; }
 inline int mkdir(const char* path, int) { return _mkdir(path); }
+// std::filesystem::path::c_str() is wide here: these open the user's own folders whatever their names hold.
+inline int mkdir(const wchar_t* path, int) { return _wmkdir(path); }
+inline int open(const wchar_t* path, int flags, int mode = 0) { return _wopen(path, flags, mode); }
 inline int setenv(const char* name, const char* value, int overwrite) {
     if (!overwrite && std::getenv(name) != nullptr) return 0;
     return _putenv_s(name, value);
 }
+inline int unsetenv(const char* name) { return _putenv_s(name, ""); }  // an empty value removes it here
 #endif
