@@ -68,13 +68,19 @@ TEST_F(LoadEnvFile, WorkingDirectoryFileWinsAndEnvironmentKeepsItsValues) {
     test::ScopedWorkingDirectory inWork(work_);
     writeFile(work_ / ".env", "QV_TEST_FIRST=from-cwd\nQV_TEST_SECOND=from-cwd\n");
     writeFile(appData_ / "Velmora" / "QV Desktop" / ".env", "QV_TEST_FIRST=from-appdata\n");
-    ScopedEnv preset("QV_TEST_SECOND", "");  // present, even empty, wins over the file
+#ifdef _WIN32
+    // Windows' environment holds no empty variable (an empty value removes it): a value of its own stands in.
+    const std::string presetValue = "preset";
+#else
+    const std::string presetValue;  // present, even empty, wins over the file
+#endif
+    ScopedEnv preset("QV_TEST_SECOND", presetValue);
 
     testing::internal::CaptureStdout();
     loadEnvFile((programFolder_ / "qv-desktop").string());
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "✅ .env file loaded from: .env\n");
     EXPECT_EQ(value("QV_TEST_FIRST"), "from-cwd");
-    EXPECT_EQ(value("QV_TEST_SECOND"), "");
+    EXPECT_EQ(value("QV_TEST_SECOND"), presetValue);
 }
 
 TEST_F(LoadEnvFile, UnusableFileIsSkippedWithAWarningAndTheNextCandidateLoads) {
@@ -87,7 +93,11 @@ TEST_F(LoadEnvFile, UnusableFileIsSkippedWithAWarningAndTheNextCandidateLoads) {
              {"cannot be parsed", [](const auto& path) { writeFile(path, "QV_TEST_SECOND=never\nnot a setting\n"); },
               "line 2: expected KEY=VALUE"},
              {"a folder named .env", [](const auto& path) { std::filesystem::create_directories(path); },
+#ifdef _WIN32
+              "open .env: Permission denied"},  // Windows refuses to open a folder as a file
+#else
               "read .env: Is a directory"},
+#endif
          }) {
         test::ScopedWorkingDirectory inWork(work_);
         std::filesystem::remove_all(work_ / ".env");
@@ -112,7 +122,8 @@ TEST_F(LoadEnvFile, ProgramFolderIsTheLastCandidateAndMayBeRelative) {
 
     testing::internal::CaptureStdout();
     loadEnvFile("bin/qv-desktop");
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "✅ .env file loaded from: bin/.env\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "✅ .env file loaded from: " + (std::filesystem::path("bin") / ".env").string() + "\n");
     EXPECT_EQ(value("QV_TEST_FIRST"), "beside-program");
 }
 
@@ -133,6 +144,9 @@ TEST_F(LoadEnvFile, NoFilePrintsTheFiveLinesAndCreatesTheAppDataFolder) {
 }
 
 TEST(AppDataFolder, FallsBackToTheXdgConfigFolderWithoutAppData) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows always has %APPDATA%; the XDG fallback is the Linux build's";
+#endif
     ScopedEnv noAppData("APPDATA", std::nullopt);
     {
         ScopedEnv config("XDG_CONFIG_HOME", "/tmp/config-home");

@@ -56,8 +56,8 @@ public:
         windowClass.hbrBackground = brush_;
         windowClass.lpszClassName = className.c_str();
         RegisterClassW(&windowClass);
-        window_ = CreateWindowExW(WS_EX_TOPMOST, className.c_str(), title, WS_POPUP | WS_VISIBLE, area.left,
-                                  area.top, area.right - area.left, area.bottom - area.top, nullptr, nullptr,
+        window_ = CreateWindowExW(WS_EX_TOPMOST, className.c_str(), title, WS_POPUP | WS_VISIBLE, area.left, area.top,
+                                  area.right - area.left, area.bottom - area.top, nullptr, nullptr,
                                   windowClass.hInstance, nullptr);
         UpdateWindow(window_);
         SetForegroundWindow(window_);
@@ -109,8 +109,8 @@ TEST(AdapterInterfaces, ListTheHostsAdaptersWithTheirHardwareAddressesInIndexOrd
     auto listed = makeNetworkInterfaces()->list();
     ASSERT_TRUE(listed) << listed.error().message();
     ASSERT_FALSE(listed->empty());
-    EXPECT_TRUE(std::is_sorted(listed->begin(), listed->end(),
-                               [](const auto& a, const auto& b) { return a.index < b.index; }));
+    EXPECT_TRUE(
+        std::is_sorted(listed->begin(), listed->end(), [](const auto& a, const auto& b) { return a.index < b.index; }));
     std::set<std::string> listedAddresses;
     for (const auto& entry : *listed) {
         std::string text;

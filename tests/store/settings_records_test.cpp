@@ -121,12 +121,15 @@ TEST_F(SettingsRecords, TokenSealedByAnotherUserOrAlteredFailsTheLoad) {
     ASSERT_TRUE(db_->SaveAttendanceContext("access", "dev", "day", "refresh"));
     testing::internal::GetCapturedStdout();
 
-    // Another account: the same file, a different key.
+#ifndef _WIN32
+    // Another account: the same file, a different key. (DPAPI's key is the Windows account's own: one process cannot
+    // play a second account, and windows_platform_tests checks that other DPAPI data is refused.)
     TempHome otherUser;
     auto foreign = store::InitDB(platform::makeDataProtector(otherUser.dataFolder()));
     ASSERT_TRUE(foreign);
     std::filesystem::copy_file(home_.dataFolder() / "qv_app.db", otherUser.dataFolder() / "qv_app.db",
                                std::filesystem::copy_options::overwrite_existing);
+#endif
     auto context = db_->LoadAttendanceContext();
     ASSERT_TRUE(context);  // the owner still reads it
 
@@ -139,9 +142,11 @@ TEST_F(SettingsRecords, TokenSealedByAnotherUserOrAlteredFailsTheLoad) {
     ASSERT_FALSE(tampered);
     EXPECT_EQ(tampered.error().message().rfind("failed to load attendance context: ", 0), 0u);
 
+#ifndef _WIN32
     auto otherProtector = platform::makeDataProtector(otherUser.dataFolder());
     auto opened = store::openToken(*otherProtector, sealed);
     EXPECT_FALSE(opened);
+#endif
 }
 
 TEST_F(SettingsRecords, MissingTableFailsWithTheOperationsText) {
