@@ -47,8 +47,9 @@ describe('the Windows core under Wine', () => {
       const object = await system.peers.store.fetchPublic(url);
       expect(object.status, url).toBe(200);
       expect(object.headers.get('content-type')).toBe('image/png');
+      // Wine shows Xvfb's 3840 × 1080 screen as one display: shrunk to 60 % per side.
       const png = Buffer.from(await object.arrayBuffer());
-      expect(png.subarray(1, 4).toString()).toBe('PNG');
+      expect([png.readUInt32BE(16), png.readUInt32BE(20)]).toEqual([2304, 648]);
     }
   });
 });

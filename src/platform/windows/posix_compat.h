@@ -10,9 +10,11 @@
 
 #include <cstdlib>
 
-#ifndef O_CLOEXEC
-#define O_CLOEXEC 0  // handles are not inherited by child processes unless asked for
-#endif
+// Every file the core opens is bytes (PNGs, the store's key, .env, the log): binary mode, or the C runtime turns each
+// "\n" written into "\r\n" and corrupts them. The open flag every call already passes carries it, with Windows' own
+// form of close-on-exec.
+#undef O_CLOEXEC
+#define O_CLOEXEC (_O_NOINHERIT | _O_BINARY)
 
 inline int fchmod(int, int) { return 0; }
 inline int chmod(const wchar_t*, int) { return 0; }
