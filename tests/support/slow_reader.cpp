@@ -1,17 +1,17 @@
 #include "support/slow_reader.h"
 
-#include <arpa/inet.h>
-#include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
+#include <cctype>
 #include <chrono>
 #include <cstring>
+#include <string_view>
 #include <vector>
+
+#include "support/loopback_listener.h"
 
 namespace qv::test {
 namespace {
@@ -46,22 +46,10 @@ std::size_t contentLength(const std::string& head) {
 }  // namespace
 
 SlowReader::SlowReader(Pace pace) : pace_(pace) {
-    socket_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (socket_ < 0) {
-        ADD_FAILURE() << "socket: " << std::strerror(errno);
-        return;
-    }
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (::bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(socket_, 16) != 0 ||
-        ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        ADD_FAILURE() << "cannot listen on 127.0.0.1: " << std::strerror(errno);
-        return;
-    }
-    port_ = ntohs(address.sin_port);
-    thread_ = std::jthread([this](const std::stop_token& stop) { serve(stop); });
+    const auto listener = listenOnLoopback();
+    socket_ = listener.socket;
+    port_ = listener.port;
+    if (socket_ >= 0) thread_ = std::jthread([this](const std::stop_token& stop) { serve(stop); });
 }
 
 SlowReader::~SlowReader() {
