@@ -168,8 +168,9 @@ int onSocketClosing(void* userData, curl_socket_t socket) {
     return 0;
 }
 
-// Whether the peer acknowledged bytes since the last call. Bytes handed to the kernel are not progress on their own:
-// the kernel may hold many seconds' worth of them while the peer takes them slowly.
+// Whether the peer acknowledged bytes since the last call: what it took, where bytes handed to the kernel may sit
+// there for many seconds while a slow peer takes them. Where the system cannot tell, the bytes handed (which the
+// bounded send buffer keeps close to what the peer took) are the measure.
 bool peerTookMoreBytes(Exchange& exchange) {
     bool more = false;
     for (auto& open : exchange.sockets) {
