@@ -62,8 +62,8 @@ void GeneralRequests::SetAPIBaseURL(const std::string& url) {
     if (base.ends_with('/')) base.pop_back();
     servers_->setApiBaseURL(base);
     log::out("✅ API Base URL set to: {}", base);
-    // append, not operator+: g++ 12 warns falsely (-Wrestrict) about the inlined concatenation at -O3.
-    if (screenshotBaseChanged_) screenshotBaseChanged_(std::string(base).append(kApiPath));
+    // fmt rather than operator+: GCC 12 warns falsely (-Wrestrict) on string + string in the release build.
+    if (screenshotBaseChanged_) screenshotBaseChanged_(fmt::format("{}{}", base, kApiPath));
 }
 
 Result<nlohmann::json> GeneralRequests::Login(const std::string& email, const std::string& password) {
