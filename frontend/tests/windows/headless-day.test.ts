@@ -42,7 +42,11 @@ describe('the Windows core under Wine', () => {
     const records = await system.peers.sim.inspect<ScreenshotRecord[]>('screenshots');
     expect(records.length).toBeGreaterThanOrEqual(synced.length);
     expect(records[0].day_identifier).toBe(synced[0].day_identifier);
-    expect(system.core.screenshotFiles()).toEqual([]);
+    // The synced row's files are gone (captures go on meanwhile, so others may be there).
+    const files = system.core.screenshotFiles();
+    for (const path of JSON.parse(synced[0].screen_paths) as string[]) {
+      expect(files).not.toContain(path.split('\\').pop());
+    }
     for (const url of records[0].screen_urls) {
       const object = await system.peers.store.fetchPublic(url);
       expect(object.status, url).toBe(200);
