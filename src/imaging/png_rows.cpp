@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "imaging/png_direct_reader.h"
+
 namespace qv::imaging {
 namespace {
 
@@ -85,6 +87,7 @@ bool readRows(png_structp png, png_infop info, const PngRowHandler& handler, std
 }  // namespace
 
 Status readPngRows(std::span<const std::uint8_t> bytes, const PngRowHandler& handler) {
+    if (readPngRowsDirectly(bytes, handler)) return {};
     ReadState state{bytes, 0, {}};
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &state, onError, onWarning);
     if (png == nullptr) return Error("png decode: out of memory");
