@@ -97,6 +97,9 @@ Status readPngRows(std::span<const std::uint8_t> bytes, const PngRowHandler& han
         return Error("png decode: out of memory");
     }
     png_set_read_fn(png, &state, onRead);
+    // Only the pixels and a transparent colour matter here. libpng buffers a text or metadata chunk whole, at whatever
+    // length its header declares, so one damaged length field asked for gigabytes; skipped chunks are only read past.
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
     std::vector<std::uint8_t> buffer;
     const bool read = readRows(png, info, handler, &buffer);
     png_destroy_read_struct(&png, &info, nullptr);

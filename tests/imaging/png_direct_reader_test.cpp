@@ -211,6 +211,16 @@ TEST(PngDirectReader, LeavesBrokenFilesToLibpngWithoutDeliveringAnything) {
          }),
          true},
         {"shorter than its data", edited([](auto& chunks) { setSize(chunks, 40, 29); }), false},
+        // A length field damaged to announce 2 GB: read past, never held.
+        {"huge chunk length",
+         [&valid] {
+             auto chunks = chunksOf(valid);
+             chunks.insert(chunks.begin() + 1, {"tEXt", asBytes("Software")});
+             Bytes png = assemble(chunks);
+             png[33] = 0x7F;
+             return png;
+         },
+         true},
     };
     for (std::size_t cut : {8u, 20u, 33u, 41u, 100u}) {
         cases.push_back({fmt::format("truncated to {} bytes", cut),
