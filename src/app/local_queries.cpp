@@ -9,9 +9,13 @@
 namespace qv {
 namespace {
 
+// Only the signed-in employee's rows (?, ?, ?: company, branch, employee), and rows of earlier releases that were not
+// stamped: on a shared PC one person never sees another's activity or screenshots.
 constexpr const char* kRecentActivities =
     "SELECT id, timestamp, app_title, idle_time, mouse_clicks, key_presses, app_usage, screenshot_url, is_uploaded, "
-    "upload_status FROM activities ORDER BY timestamp DESC LIMIT 20";
+    "upload_status FROM activities "
+    "WHERE employee_uuid IS NULL OR (company_uuid = ? AND branch_uuid = ? AND employee_uuid = ?) "
+    "ORDER BY timestamp DESC LIMIT 20";
 
 // Nothing when a column is NULL or a time cannot be read: such rows are left out.
 std::optional<store::Activity> readActivity(const store::Row& row) {
@@ -79,7 +83,8 @@ Result<std::vector<store::Activity>> App::GetRecentActivities() {
     auto connection = services_.db->Conn();
     if (!connection) return connection.error();
     std::vector<store::Activity> activities;
-    auto status = (*connection)->query(kRecentActivities, {}, [&](const store::Row& row) {
+    const store::SqlParams owner = {companyUUID(), branchUUID(), employeeUUID()};
+    auto status = (*connection)->query(kRecentActivities, owner, [&](const store::Row& row) {
         if (auto activity = readActivity(row)) activities.push_back(std::move(*activity));
         return Status{};
     });

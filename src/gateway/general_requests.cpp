@@ -62,7 +62,8 @@ void GeneralRequests::SetAPIBaseURL(const std::string& url) {
     if (base.ends_with('/')) base.pop_back();
     servers_->setApiBaseURL(base);
     log::out("✅ API Base URL set to: {}", base);
-    if (screenshotBaseChanged_) screenshotBaseChanged_(base + std::string(kApiPath));
+    // fmt rather than operator+: GCC 12 warns falsely (-Wrestrict) on string + string in the release build.
+    if (screenshotBaseChanged_) screenshotBaseChanged_(fmt::format("{}{}", base, kApiPath));
 }
 
 Result<nlohmann::json> GeneralRequests::Login(const std::string& email, const std::string& password) {

@@ -371,6 +371,43 @@ TEST_F(AppTest, RecentActivitiesAreTheNewestTwentyCompleteRows) {
     EXPECT_FALSE(row.CapturedAt.has_value());
 }
 
+// On a shared PC the list shows the signed-in employee's rows only; rows of earlier releases carry no owner.
+TEST_F(AppTest, RecentActivitiesAreThoseOfTheSignedInEmployee) {
+    struct Owner {
+        store::SqlValue company, branch, employee;
+        std::string title;
+    };
+    const std::vector<Owner> owners = {
+        {"company-a", "branch-a", "employee-a", "A's row"},
+        {"company-a", "branch-a", "employee-b", "B's row"},
+        {"company-b", "branch-a", "employee-a", "the same employee id in another company"},
+        {nullptr, nullptr, nullptr, "an unstamped row"},
+    };
+    for (std::size_t i = 0; i < owners.size(); ++i) {
+        ASSERT_TRUE(
+            db_->exec("INSERT INTO activities (timestamp, app_title, idle_time, mouse_clicks, key_presses, app_usage, "
+                      "screenshot_url, is_uploaded, upload_status, company_uuid, branch_uuid, employee_uuid) "
+                      "VALUES (?, ?, 0, 0, 0, '{}', '', 0, 'pending', ?, ?, ?)",
+                      {"2026-03-05 08:0" + std::to_string(i) + ":00 +0000 UTC", owners[i].title, owners[i].company,
+                       owners[i].branch, owners[i].employee}));
+    }
+    const auto titles = [](const std::vector<store::Activity>& rows) {
+        std::vector<std::string> result;
+        for (const auto& row : rows) result.push_back(row.AppTitle);
+        return result;
+    };
+    auto app = newApp();
+    printed([&] { app->SetProfileUUIDs("company-a", "branch-a", "employee-a"); });
+    auto recent = app->GetRecentActivities();
+    ASSERT_TRUE(recent) << recent.error().message();
+    EXPECT_EQ(titles(*recent), (std::vector<std::string>{"an unstamped row", "A's row"}));
+
+    printed([&] { app->SetProfileUUIDs("company-a", "branch-a", "employee-b"); });
+    recent = app->GetRecentActivities();
+    ASSERT_TRUE(recent) << recent.error().message();
+    EXPECT_EQ(titles(*recent), (std::vector<std::string>{"an unstamped row", "B's row"}));
+}
+
 TEST_F(AppTest, ScreenshotsAreReadOnlyFromTheScreenshotFolder) {
     const auto folder = home_.dataFolder() / "screenshots";
     std::filesystem::create_directories(folder / "sub");

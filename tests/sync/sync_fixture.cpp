@@ -13,15 +13,15 @@ void PrintTo(const RowState& row, std::ostream* out) {
 }
 
 HeldRequests::HeldRequests(FakeService& fake, std::string method, Answer answer) {
-    fake.otherwise([state = state_, method = std::move(method), answer = std::move(answer)](
-                       const RecordedRequest& request) {
-        if (request.method != method) return Answer{.status = 200, .body = ""};
-        std::unique_lock lock(state->mutex);
-        state->arrived = true;
-        state->changed.notify_all();
-        state->changed.wait(lock, [&] { return state->released; });
-        return answer;
-    });
+    fake.otherwise(
+        [state = state_, method = std::move(method), answer = std::move(answer)](const RecordedRequest& request) {
+            if (request.method != method) return Answer{.status = 200, .body = ""};
+            std::unique_lock lock(state->mutex);
+            state->arrived = true;
+            state->changed.notify_all();
+            state->changed.wait(lock, [&] { return state->released; });
+            return answer;
+        });
 }
 
 bool HeldRequests::waitForRequest() {

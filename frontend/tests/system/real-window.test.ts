@@ -52,10 +52,7 @@ async function clickButton(driver: WindowDriver, text: string): Promise<void> {
 }
 
 describe('the real window', () => {
-  // Skipped: since the front-end, window-settings and indicator changes met on one tree, this run never gets past the
-  // welcome screen within its limit (the kiosk scenario below, the window's C++ tests and the browser suites pass).
-  // Open until the cause is found.
-  it.skip('signs in against the service and shows the dashboard, with calls, storage and events in the web view', async () => {
+  it('signs in against the service and shows the dashboard, with calls, storage and events in the web view', async () => {
     const driver = await openWindow();
     await driver.waitForText('Welcome to Quorvane');
     await screenshot(driver, 'window-welcome');

@@ -37,6 +37,8 @@ export interface WindowDriverOptions {
 
 const DEFAULT_WAIT_MS = 20_000;
 const POLL_MS = 100;
+/** The longest one WebDriver command may take; the slowest (a screenshot under load) takes a few seconds. */
+const COMMAND_TIMEOUT_MS = 60_000;
 // The element reference's key, fixed by the W3C WebDriver protocol.
 const ELEMENT_KEY = 'element-6066-11e4-a52e-4f735466cecf';
 // The driver's and the application's output kept for error texts.
@@ -211,8 +213,14 @@ class Session implements WindowDriver {
     this.base = `/session/${sessionId}`;
   }
 
+  /** Every command ends: a hung driver fails the step that waited, named, instead of the whole test's limit. */
   private send<T>(what: string, method: 'GET' | 'POST' | 'DELETE', path: string, body?: unknown): Promise<T> {
-    return command<T>(this.driver.origin, what, method, `${this.base}${path}`, body);
+    const timeout = AbortSignal.timeout(COMMAND_TIMEOUT_MS);
+    return command<T>(this.driver.origin, what, method, `${this.base}${path}`, body, timeout).catch(
+      (error: Error) => {
+        throw timeout.aborted ? new Error(`${error.message} (no answer within ${COMMAND_TIMEOUT_MS} ms)`) : error;
+      },
+    );
   }
 
   async waitFor(css: string, timeoutMs = DEFAULT_WAIT_MS): Promise<string> {
@@ -267,7 +275,19 @@ class Session implements WindowDriver {
   }
 
   async screenshot(file: string): Promise<void> {
-    const png = await this.send<string>('taking a screenshot', 'GET', '/screenshot');
+    // WebKit takes the snapshot after the view's next paint; without GPU compositing (the application turns it off) a
+    // page where nothing changes never paints again, so a transparent outline toggles until the snapshot is taken.
+    await this.execute(
+      `window.__qvRepaint = setInterval(() => {
+         document.documentElement.style.outline = document.documentElement.style.outline ? '' : '1px solid transparent';
+       }, 50);`,
+    );
+    let png: string;
+    try {
+      png = await this.send<string>('taking a screenshot', 'GET', '/screenshot');
+    } finally {
+      await this.execute("clearInterval(window.__qvRepaint); document.documentElement.style.outline = '';");
+    }
     await mkdir(dirname(file), { recursive: true });
     await writeFile(file, Buffer.from(png, 'base64'));
   }
