@@ -22,7 +22,9 @@ constexpr int kDeflateLevel = 5;
 // a deeper search or plain run lengths find shorter streams than level 5 at little cost. The kind is judged on a
 // sample of the rows.
 constexpr std::size_t kRedundantRatio = 32;
-constexpr int kDeepDeflateLevel = 9;
+// The first level that finds the matches a row above offers smooth gradients (levels 5 and 6 leave them twice as
+// large); levels 8 and 9 save a few per cent more at a third more time.
+constexpr int kDeepDeflateLevel = 7;
 constexpr std::size_t kSampleStep = 16;
 // Chunk length of the image data, as common encoders split it.
 constexpr std::size_t kIdatChunkBytes = std::size_t{1} << 18;
