@@ -5,11 +5,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 
 #include "core/settings.h"
 #include "gateway/redirect.h"
+#include "platform/tcp_socket.h"
 
 namespace qv::http {
 namespace {
@@ -87,6 +89,18 @@ using Clock = std::chrono::steady_clock;
 constexpr long kKeepAliveSeconds = 30;
 constexpr long kKeepAliveIntervalSeconds = 15;
 
+// Left alone, the kernel grows an upload's send buffer to megabytes: the whole of a screenshot is handed at once and
+// then sits in the kernel while a slow peer takes it, and the peer's receive window opens in large jumps, so its
+// progress shows in long silent stretches. Bounded, the bytes handed follow the bytes the peer took; loopback and
+// LAN uploads still run at full speed.
+constexpr int kUploadSendBufferBytes = 64 * 1024;
+
+// A socket libcurl opened for the exchange, and how many of its bytes the peer had acknowledged when last asked.
+struct OpenSocket {
+    platform::SocketHandle handle;
+    std::uint64_t acknowledged = 0;
+};
+
 struct Exchange {
     Response response;
     bool headComplete = false;
@@ -97,6 +111,8 @@ struct Exchange {
     Clock::time_point lastActivity = Clock::now();
     curl_off_t uploaded = 0;
     bool stalled = false;
+    bool boundsSendBuffer = false;
+    std::vector<OpenSocket> sockets;
 };
 
 std::size_t onHeaderLine(char* data, std::size_t size, std::size_t count, void* userData) {
@@ -133,15 +149,48 @@ std::size_t onBodyData(char* data, std::size_t size, std::size_t count, void* us
     return size * count;
 }
 
+int onSocketOpened(void* userData, curl_socket_t socket, curlsocktype purpose) {
+    auto& exchange = *static_cast<Exchange*>(userData);
+    if (purpose != CURLSOCKTYPE_IPCXN) return CURL_SOCKOPT_OK;
+    exchange.sockets.push_back(OpenSocket{.handle = static_cast<platform::SocketHandle>(socket)});
+    // Best effort: a refused bound only makes the peer's progress show later.
+    if (exchange.boundsSendBuffer) platform::limitSendBuffer(socket, kUploadSendBufferBytes);
+    return CURL_SOCKOPT_OK;
+}
+
+// libcurl hands every close of a socket it opened to this callback, so no closed (and perhaps reused) descriptor is
+// asked about later.
+int onSocketClosing(void* userData, curl_socket_t socket) {
+    auto& exchange = *static_cast<Exchange*>(userData);
+    std::erase_if(exchange.sockets,
+                  [&](const OpenSocket& open) { return open.handle == static_cast<platform::SocketHandle>(socket); });
+    platform::closeSocket(socket);
+    return 0;
+}
+
+// Whether the peer acknowledged bytes since the last call: what it took, where bytes handed to the kernel may sit
+// there for many seconds while a slow peer takes them. Where the system cannot tell, the bytes handed (which the
+// bounded send buffer keeps close to what the peer took) are the measure.
+bool peerTookMoreBytes(Exchange& exchange) {
+    bool more = false;
+    for (auto& open : exchange.sockets) {
+        const auto acknowledged = platform::bytesAcknowledged(open.handle);
+        if (acknowledged && *acknowledged > open.acknowledged) {
+            open.acknowledged = *acknowledged;
+            more = true;
+        }
+    }
+    return more;
+}
+
 // libcurl calls this often while bytes flow and about once a second while nothing happens.
 int onProgress(void* userData, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploaded) {
     auto& exchange = *static_cast<Exchange*>(userData);
     if (exchange.cancel.stop_requested()) return 1;
     const auto now = Clock::now();
-    if (uploaded != exchange.uploaded) {
-        exchange.uploaded = uploaded;
-        exchange.lastActivity = now;
-    }
+    const bool handedMore = uploaded != exchange.uploaded;
+    exchange.uploaded = uploaded;
+    if (peerTookMoreBytes(exchange) || handedMore) exchange.lastActivity = now;
     if (now - exchange.lastActivity < exchange.stallLimit) return 0;
     exchange.stalled = true;
     return 1;
@@ -239,13 +288,16 @@ namespace {
 
 // One request and its answer, no redirect followed.
 Result<Response> sendOnce(const Request& request, std::optional<std::chrono::milliseconds> timeout) {
+    // Declared before the handle: libcurl closes the connection's sockets, through onSocketClosing, when the handle
+    // goes.
+    Exchange exchange;
+    exchange.cancel = request.cancel;
+    exchange.stallLimit = request.stallLimit.value_or(stallLimitInForce());
+    exchange.boundsSendBuffer = request.body.has_value();
     std::unique_ptr<CURL, EasyDeleter> handle(curl_easy_init());
     if (!handle) return Error("cannot start an HTTP exchange");
     CURL* curl = handle.get();
 
-    Exchange exchange;
-    exchange.cancel = request.cancel;
-    exchange.stallLimit = request.stallLimit.value_or(stallLimitInForce());
     char detail[CURL_ERROR_SIZE] = {};
     const auto headers = headerList(request);
     const std::string userAgent = defaultUserAgent();
@@ -269,6 +321,10 @@ Result<Response> sendOnce(const Request& request, std::optional<std::chrono::mil
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, onProgress);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &exchange);
+    curl_easy_setopt(curl, CURLOPT_SOCKOPTFUNCTION, onSocketOpened);
+    curl_easy_setopt(curl, CURLOPT_SOCKOPTDATA, &exchange);
+    curl_easy_setopt(curl, CURLOPT_CLOSESOCKETFUNCTION, onSocketClosing);
+    curl_easy_setopt(curl, CURLOPT_CLOSESOCKETDATA, &exchange);
     if (request.awsSigV4) {
         curl_easy_setopt(curl, CURLOPT_AWS_SIGV4, request.awsSigV4->provider.c_str());
         curl_easy_setopt(curl, CURLOPT_USERPWD, request.awsSigV4->userPassword.c_str());

@@ -18,7 +18,9 @@ namespace qv::http {
 using Headers = std::vector<std::pair<std::string, std::string>>;
 
 // Nothing received (nor sent) for this long ends an exchange: the peer or the link died without closing the
-// connection. The development setting QV_STALL_SECONDS replaces it, so that end-to-end runs need not wait.
+// connection. Sent bytes count once the peer acknowledges them, where the system tells, or once the kernel takes
+// them: an upload the kernel holds for a slow peer is not progress yet. The development setting QV_STALL_SECONDS
+// replaces it, so that end-to-end runs need not wait.
 inline constexpr std::chrono::milliseconds kStallLimit = std::chrono::seconds(120);
 
 // No answer of the service comes near this; a larger body ends the exchange with a body error instead of filling

@@ -8,6 +8,7 @@
 #include "gateway/origins.h"
 #include "support/fake_service.h"
 #include "support/silent_peer.h"
+#include "support/slow_reader.h"
 #include "support/temp_home.h"
 
 namespace qv::http {
@@ -211,6 +212,32 @@ TEST(HttpSend, AnAnswerThatKeepsMovingOutlastsTheStallLimit) {
     ASSERT_TRUE(response) << response.error().message();
     EXPECT_FALSE(response->bodyError.has_value()) << response->bodyError->message();
     EXPECT_EQ(response->body, "0123456789");
+}
+
+// A store behind a slow link takes an upload slowly but steadily: the upload lives on for as long as that takes,
+// however much of it the kernel would hold for sending; a store that stops taking bytes ends it as stalled.
+TEST(HttpSend, AnUploadLivesAsLongAsThePeerKeepsTakingBytes) {
+    const std::string upload(4 << 20, 'u');  // more than the kernel's send and receive buffers hold by default
+    struct Case {
+        std::string name;
+        std::optional<std::size_t> stopAfter;
+    };
+    for (const auto& c : std::vector<Case>{{"read steadily", std::nullopt}, {"reading stops", 1 << 20}}) {
+        test::SlowReader store({.bytesPerSecond = 2 << 20, .stopAfter = c.stopAfter});
+        const Request request{.method = "PUT", .url = store.origin() + "/big", .body = upload, .stallLimit = 1s};
+
+        auto response = send(request);
+
+        if (!c.stopAfter) {
+            ASSERT_TRUE(response) << c.name << ": " << response.error().message();
+            EXPECT_EQ(response->status, 200) << c.name;
+            EXPECT_EQ(store.bodyBytesRead(), upload.size()) << c.name;
+        } else {
+            ASSERT_FALSE(response) << c.name;
+            EXPECT_THAT(response.error().message(), HasSubstr("connection stalled")) << c.name;
+            EXPECT_EQ(response.error().kind(), Error::Kind::connection) << c.name;
+        }
+    }
 }
 
 TEST(HttpSend, TheStallLimitComesFromTheSettingOrIsTwoMinutes) {

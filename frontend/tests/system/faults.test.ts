@@ -1,6 +1,6 @@
 // The network under faults, end to end: the simulator's and the store proxy's injected faults meet the real core and
 // page; whatever fails, every capture reaches the service exactly once and the local folder empties.
-import { execFileSync } from 'node:child_process';
+import { spawn, type ChildProcess } from 'node:child_process';
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { randomBytes } from 'node:crypto';
@@ -20,6 +20,9 @@ const system = useSystem(
 const PASS_START = /\[SYNC\] Starting sync/;
 const SYNCED = /\[API\] Activity \d+ fully synced/;
 const RECORDS = '/at-dev/api/v5/screenshots';
+// Bytes per second of the slowed store. The proxy holds up to about 200 KB past what the core's connection counts
+// as taken (its socket's receive buffer and one read); those must drain well within the stall window.
+const SLOW_STORE_RATE = 64 * 1024;
 
 async function passesAfter(from: number, count: number) {
   // The pass after them has started, so both have ended.
@@ -32,19 +35,20 @@ function everythingRecordedOnce() {
   return waitUntilRecordedOnce(system.core, system.peers.sim);
 }
 
-/** Random black and white pixels on the root window: screens that hardly compress. */
-function noisyScreens(folder: string) {
-  const [width, height] = [1920, 1080];
-  const bytes = [...randomBytes((width / 8) * height)].map((b) => `0x${b.toString(16).padStart(2, '0')}`);
-  const lines = [];
-  for (let i = 0; i < bytes.length; i += 12) lines.push(`   ${bytes.slice(i, i + 12).join(', ')}`);
-  const file = join(folder, 'noise.xbm');
-  writeFileSync(
-    file,
-    `#define noise_width ${width}\n#define noise_height ${height}\n` +
-      `static unsigned char noise_bits[] = {\n${lines.join(',\n')}};\n`,
-  );
-  execFileSync('xsetroot', ['-bitmap', file]);
+/** A window of random colour pixels at the top left of the first screen (through xwud): its part of a screenshot
+ * hardly compresses, so the shrunk screen stays large. Returns the window's process; killing it closes the window. */
+function noiseWindow(folder: string): ChildProcess {
+  const [width, height] = [1000, 700];
+  // An XWD file: a 100-byte head of big-endian numbers, the window's name, no colour map, then 32-bit pixels.
+  const name = Buffer.from('noise\0');
+  const head = Buffer.alloc(100);
+  [
+    100 + name.length, 7, 2, 24, width, height, 0, 0, 32, 0, 32, 32, width * 4, 4,
+    0xff0000, 0x00ff00, 0x0000ff, 8, 0, 0, width, height, 0, 0, 0,
+  ].forEach((value, i) => head.writeUInt32BE(value, i * 4));
+  const file = join(folder, 'noise.xwd');
+  writeFileSync(file, Buffer.concat([head, name, randomBytes(width * height * 4)]));
+  return spawn('xwud', ['-in', file, '-geometry', '+0+0', '-noclick'], { stdio: 'ignore' });
 }
 
 describe('the network under faults', () => {
@@ -131,14 +135,10 @@ describe('the network under faults', () => {
     await everythingRecordedOnce();
   });
 
-  // Skipped: against the core's stall rule this fails. The fault proxy reads at 32 KB/s while the kernel buffers
-  // megabytes of the upload between the core and the proxy, so the core sends nothing for longer than the shortened
-  // stall window and ends the upload as stalled. The scenario needs a slow link that does not buffer (or a stall rule
-  // that sees the peer's progress) before it can hold.
-  it.skip('uploads large screens through a slow store', async () => {
-    noisyScreens(system.peers.folder);
+  it('uploads large screens through a slow store', async () => {
+    const noise = noiseWindow(system.peers.folder);
     try {
-      await system.peers.store.faults({ method: 'PUT', fault: 'rate', bytes_per_second: 32 * 1024 });
+      await system.peers.store.faults({ method: 'PUT', fault: 'rate', bytes_per_second: SLOW_STORE_RATE });
       const from = system.core.mark();
       // A noisy screen, shrunk, still takes longer than the stall window to send at this rate: the upload lives on
       // as long as bytes flow.
@@ -151,12 +151,13 @@ describe('the network under faults', () => {
               sizes.set(url, (await (await system.peers.store.fetchPublic(url)).arrayBuffer()).byteLength);
             }
           }
-          return Math.max(0, ...sizes.values()) > STALL_SECONDS * 32 * 1024 ? true : undefined;
+          return Math.max(0, ...sizes.values()) > STALL_SECONDS * SLOW_STORE_RATE ? true : undefined;
         },
         150_000,
       );
+      expect(linesSince(system.core, /connection stalled/, from)).toBe(0);
     } finally {
-      execFileSync('xsetroot', ['-def']);
+      noise.kill();
     }
     await system.peers.store.faults(null);
     await everythingRecordedOnce();
