@@ -172,54 +172,74 @@ double settledPss(pid_t root) {
     return last;
 }
 
-void BM_StartAndFootprint(benchmark::State& state, const std::string& program) {
+struct Measured {
+    std::string failure;  // empty when the program was measured
+    double firstPaintMs = 0;
+    double loadFinishedMs = 0;  // 0 when the program does not report it
+    double pssMegabytes = 0;
+    std::size_t processes = 0;
+};
+
+// One start of the program on a fresh home: its first paint, its load-finished, its settled PSS.
+Measured measure(const std::string& program, Screen& screen) {
+    const auto home = std::filesystem::temp_directory_path() / ("qv-footprint-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(home);
+    const auto before = screen.grab();
+    const std::int64_t startedAt = monotonicNanoseconds();
+    const Started started = start(program, home);
+    if (started.pid < 0) return {.failure = "cannot start " + program};
+    std::string output;
+    std::int64_t paintedAt = 0, loadedAt = 0;
+    const auto deadline = Clock::now() + kStartLimit;
+    while (paintedAt == 0 && Clock::now() < deadline) {
+        if (showsText(before, screen.grab())) paintedAt = monotonicNanoseconds();
+        loadedAt = loadedAt != 0 ? loadedAt : loadFinishedStamp(started.output, output);
+        std::this_thread::sleep_for(kPollEvery);
+    }
+    const auto processes = processTree(started.pid);
+    const double pss = settledPss(started.pid);
+    loadedAt = loadedAt != 0 ? loadedAt : loadFinishedStamp(started.output, output);
+    stop(started);
+    std::filesystem::remove_all(home);
+    if (paintedAt == 0) return {.failure = program + " showed no text within a minute"};
+    const auto sinceStart = [startedAt](std::int64_t at) {
+        return at != 0 ? static_cast<double>(at - startedAt) / 1e6 : 0.0;
+    };
+    return {{}, sinceStart(paintedAt), sinceStart(loadedAt), pss, processes.size()};
+}
+
+// Both programs in every iteration, taking turns at going first, so that a machine busier at one moment than another
+// weighs on both: run with --benchmark_repetitions and read the medians, the ratios above all.
+void BM_StartAndFootprintBesideTheYardstick(benchmark::State& state) {
     Screen screen;
     if (std::getenv("DISPLAY") == nullptr || !screen.ok()) {
         state.SkipWithError("needs an X display: run under scripts/with-xvfb");
         return;
     }
+    static int round = 0;
     for (auto _ : state) {
-        const auto home = std::filesystem::temp_directory_path() / ("qv-footprint-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(home);
-        const auto before = screen.grab();
-        const std::int64_t startedAt = monotonicNanoseconds();
-        const Started started = start(program, home);
-        if (started.pid < 0) {
-            state.SkipWithError(("cannot start " + program).c_str());
+        const bool yardstickFirst = round++ % 2 == 0;
+        Measured yardstick = yardstickFirst ? measure(QV_MINIMAL_WEBKIT_APP, screen) : Measured{};
+        const Measured app = measure(QV_DESKTOP_BINARY, screen);
+        if (!yardstickFirst) yardstick = measure(QV_MINIMAL_WEBKIT_APP, screen);
+        if (!yardstick.failure.empty() || !app.failure.empty()) {
+            state.SkipWithError((yardstick.failure + app.failure).c_str());
             break;
         }
-        std::string output;
-        std::int64_t paintedAt = 0, loadedAt = 0;
-        const auto deadline = Clock::now() + kStartLimit;
-        while (paintedAt == 0 && Clock::now() < deadline) {
-            if (showsText(before, screen.grab())) paintedAt = monotonicNanoseconds();
-            loadedAt = loadedAt != 0 ? loadedAt : loadFinishedStamp(started.output, output);
-            std::this_thread::sleep_for(kPollEvery);
-        }
-        const auto processes = processTree(started.pid);
-        const double pss = settledPss(started.pid);
-        loadedAt = loadedAt != 0 ? loadedAt : loadFinishedStamp(started.output, output);
-        stop(started);
-        std::filesystem::remove_all(home);
-        if (paintedAt == 0) {
-            state.SkipWithError((program + " showed no text within a minute").c_str());
-            break;
-        }
-        state.counters["first_paint_ms"] = static_cast<double>(paintedAt - startedAt) / 1e6;
-        if (loadedAt != 0) state.counters["load_finished_ms"] = static_cast<double>(loadedAt - startedAt) / 1e6;
-        state.counters["pss_MB"] = pss;
-        state.counters["processes"] = static_cast<double>(processes.size());
+        state.counters["minimal_load_finished_ms"] = yardstick.loadFinishedMs;
+        state.counters["minimal_first_paint_ms"] = yardstick.firstPaintMs;
+        state.counters["minimal_pss_MB"] = yardstick.pssMegabytes;
+        state.counters["minimal_processes"] = static_cast<double>(yardstick.processes);
+        state.counters["qv_first_paint_ms"] = app.firstPaintMs;
+        state.counters["qv_pss_MB"] = app.pssMegabytes;
+        state.counters["qv_processes"] = static_cast<double>(app.processes);
+        // The targets: the application's first paint against the yardstick's load-finished, PSS against PSS.
+        state.counters["paint_x_load_finished"] = app.firstPaintMs / yardstick.loadFinishedMs;
+        state.counters["pss_x_minimal"] = app.pssMegabytes / yardstick.pssMegabytes;
     }
 }
 
-BENCHMARK_CAPTURE(BM_StartAndFootprint, minimal_webkit_app, std::string(QV_MINIMAL_WEBKIT_APP))
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK_CAPTURE(BM_StartAndFootprint, qv_desktop, std::string(QV_DESKTOP_BINARY))
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(BM_StartAndFootprintBesideTheYardstick)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -3,13 +3,13 @@
 #include <libdeflate.h>
 #include <zlib.h>
 
-#include <array>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <vector>
 
 #include "imaging/png_codec.h"
+#include "imaging/png_format.h"
 #include "imaging/row_filter.h"
 
 namespace qv::imaging {
@@ -22,11 +22,12 @@ constexpr int kDeflateLevel = 5;
 // a deeper search or plain run lengths find shorter streams than level 5 at little cost. The kind is judged on a
 // sample of the rows.
 constexpr std::size_t kRedundantRatio = 32;
-constexpr int kDeepDeflateLevel = 9;
+// The first level that finds the matches a row above offers smooth gradients (levels 5 and 6 leave them twice as
+// large); levels 8 and 9 save a few per cent more at a third more time.
+constexpr int kDeepDeflateLevel = 7;
 constexpr std::size_t kSampleStep = 16;
 // Chunk length of the image data, as common encoders split it.
 constexpr std::size_t kIdatChunkBytes = std::size_t{1} << 18;
-constexpr std::array<std::uint8_t, 8> kSignature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 
 using ByteSink = std::function<bool(const std::uint8_t* data, std::size_t length)>;
 
@@ -43,22 +44,15 @@ struct CompressorFree {
     void operator()(libdeflate_compressor* compressor) const { libdeflate_free_compressor(compressor); }
 };
 
-void putBigEndian(std::uint8_t* to, std::uint32_t value) {
-    to[0] = static_cast<std::uint8_t>(value >> 24);
-    to[1] = static_cast<std::uint8_t>(value >> 16);
-    to[2] = static_cast<std::uint8_t>(value >> 8);
-    to[3] = static_cast<std::uint8_t>(value);
-}
-
 bool writeChunk(const ByteSink& sink, const char (&type)[5], const std::uint8_t* data, std::size_t length) {
-    std::uint8_t header[8];
-    putBigEndian(header, static_cast<std::uint32_t>(length));
+    std::uint8_t header[png::kChunkLengthBytes + png::kChunkTypeBytes];
+    png::putBigEndian(header, static_cast<std::uint32_t>(length));
     std::memcpy(header + 4, type, 4);
     std::uint32_t crc = libdeflate_crc32(0, header + 4, 4);
     // A null buffer would make libdeflate return its initial value instead of continuing the sum.
     if (length > 0) crc = libdeflate_crc32(crc, data, length);
-    std::uint8_t trailer[4];
-    putBigEndian(trailer, crc);
+    std::uint8_t trailer[png::kChunkCrcBytes];
+    png::putBigEndian(trailer, crc);
     return sink(header, sizeof header) && (length == 0 || sink(data, length)) && sink(trailer, sizeof trailer);
 }
 
@@ -82,19 +76,27 @@ void dropAlpha(const std::uint8_t* rgba, std::size_t pixels, std::uint8_t* rgb) 
 Bytes filteredRows(const RgbaImage& image, int channels) {
     const auto width = static_cast<std::size_t>(image.width);
     const std::size_t rowBytes = width * channels;
-    Bytes out((rowBytes + 1) * image.height);
+    const std::size_t filteredRowBytes = rowBytes + 1;
+    Bytes out(filteredRowBytes * image.height);
     AdaptiveRowFilter filter(rowBytes, channels);
-    // RGB rows are packed from the RGBA pixels into two alternating buffers: the current row and the one above.
+    // RGB rows are packed from the RGBA pixels into two buffers that take turns: the current row and the one above.
     std::vector<std::uint8_t> packed(channels == 3 ? 2 * rowBytes : 0);
+    std::uint8_t* packTarget = packed.data();
     const std::uint8_t* previous = nullptr;
     for (int y = 0; y < image.height; ++y) {
+        std::uint8_t* filtered = out.data.get() + filteredRowBytes * y;
         const std::uint8_t* row = image.row(y);
-        if (channels == 3) {
-            std::uint8_t* target = packed.data() + (y % 2) * rowBytes;
-            dropAlpha(row, width, target);
-            row = target;
+        // A repeated row needs neither packing nor filtering; the row above stays what the next row is compared with.
+        if (y > 0 && std::memcmp(row, image.row(y - 1), image.stride()) == 0) {
+            filter.repeatRowAbove(filtered);
+            continue;
         }
-        filter.filter(row, previous, out.data.get() + (rowBytes + 1) * y);
+        if (channels == 3) {
+            dropAlpha(row, width, packTarget);
+            row = packTarget;
+            packTarget = packTarget == packed.data() ? packed.data() + rowBytes : packed.data();
+        }
+        filter.filter(row, previous, filtered);
         previous = row;
     }
     return out;
@@ -111,21 +113,28 @@ Result<Bytes> deflateWithLibdeflate(const Bytes& input, int level) {
 
 Result<Bytes> deflateDeeper(const Bytes& input) { return deflateWithLibdeflate(input, kDeepDeflateLevel); }
 
-// zlib restricted to repeats of the previous byte: on long runs of one value shorter than any general search.
+// zlib restricted to repeats of the previous byte: on long runs of one value shorter than any general search. zlib
+// writes the raw stream and the zlib wrapper is added here, since libdeflate's checksum is many times faster.
 Result<Bytes> deflateRunLengths(const Bytes& input) {
     z_stream stream{};
-    if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15, 8, Z_RLE) != Z_OK) {
+    if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_RLE) != Z_OK) {
         return Error("png encode: out of memory");
     }
-    Bytes out(deflateBound(&stream, input.size));
+    constexpr std::size_t kHeaderBytes = 2, kChecksumBytes = 4;
+    Bytes out(kHeaderBytes + deflateBound(&stream, input.size) + kChecksumBytes);
     stream.next_in = input.data.get();
     stream.avail_in = static_cast<uInt>(input.size);
-    stream.next_out = out.data.get();
-    stream.avail_out = static_cast<uInt>(out.size);
+    stream.next_out = out.data.get() + kHeaderBytes;
+    stream.avail_out = static_cast<uInt>(out.size - kHeaderBytes - kChecksumBytes);
     const int status = ::deflate(&stream, Z_FINISH);
-    out.size = stream.total_out;
+    const std::size_t deflated = stream.total_out;
     deflateEnd(&stream);
     if (status != Z_STREAM_END) return Error("png encode: compression failed");
+    // Deflate with a 32 KiB window, default level; the header's check bits make it a multiple of 31.
+    out.data[0] = 0x78;
+    out.data[1] = 0x9C;
+    png::putBigEndian(out.data.get() + kHeaderBytes + deflated, libdeflate_adler32(1, input.data.get(), input.size));
+    out.size = kHeaderBytes + deflated + kChecksumBytes;
     return out;
 }
 
@@ -162,13 +171,14 @@ Status encode(const RgbaImage& image, const ByteSink& sink) {
     auto compressed = deflate(filteredRows(image, channels), static_cast<std::size_t>(image.width) * channels + 1);
     if (!compressed) return compressed.error();
 
-    std::uint8_t header[13] = {};
-    putBigEndian(header, static_cast<std::uint32_t>(image.width));
-    putBigEndian(header + 4, static_cast<std::uint32_t>(image.height));
-    header[8] = 8;               // bits per channel
-    header[9] = opaque ? 2 : 6;  // colour type: RGB or RGBA
+    std::uint8_t header[png::kHeaderDataBytes] = {};
+    png::putBigEndian(header, static_cast<std::uint32_t>(image.width));
+    png::putBigEndian(header + 4, static_cast<std::uint32_t>(image.height));
+    header[8] = 8;  // bits per channel
+    header[9] = opaque ? png::kColourTypeRgb : png::kColourTypeRgba;
     // Compression, filter method and interlacing stay 0: deflate, adaptive filters, no interlacing.
-    bool written = sink(kSignature.data(), kSignature.size()) && writeChunk(sink, "IHDR", header, sizeof header);
+    bool written =
+        sink(png::kSignature.data(), png::kSignature.size()) && writeChunk(sink, "IHDR", header, sizeof header);
     for (std::size_t offset = 0; written && offset < compressed->size; offset += kIdatChunkBytes) {
         written = writeChunk(sink, "IDAT", compressed->data.get() + offset,
                              std::min(kIdatChunkBytes, compressed->size - offset));

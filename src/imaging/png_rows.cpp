@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "imaging/png_direct_reader.h"
+
 namespace qv::imaging {
 namespace {
 
@@ -85,6 +87,7 @@ bool readRows(png_structp png, png_infop info, const PngRowHandler& handler, std
 }  // namespace
 
 Status readPngRows(std::span<const std::uint8_t> bytes, const PngRowHandler& handler) {
+    if (readPngRowsDirectly(bytes, handler)) return {};
     ReadState state{bytes, 0, {}};
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &state, onError, onWarning);
     if (png == nullptr) return Error("png decode: out of memory");
@@ -94,6 +97,9 @@ Status readPngRows(std::span<const std::uint8_t> bytes, const PngRowHandler& han
         return Error("png decode: out of memory");
     }
     png_set_read_fn(png, &state, onRead);
+    // Only the pixels and a transparent colour matter here. libpng buffers a text or metadata chunk whole, at whatever
+    // length its header declares, so one damaged length field asked for gigabytes; skipped chunks are only read past.
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
     std::vector<std::uint8_t> buffer;
     const bool read = readRows(png, info, handler, &buffer);
     png_destroy_read_struct(&png, &info, nullptr);

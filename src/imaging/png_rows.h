@@ -1,5 +1,6 @@
-// Reads a PNG one row at a time as 8-bit RGB (images without any transparency) or RGBA, so a consumer that keeps only
-// some rows (a downscale) never holds the whole decoded image.
+// Reads a PNG row by row as 8-bit RGB (images without any transparency) or RGBA, so a consumer that keeps only some
+// rows (a downscale) never holds a decoded RGBA copy. The layout of screenshots is inflated whole and fast (see
+// png_direct_reader.h); any other PNG is read through libpng one row at a time.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,9 @@
 #include "imaging/row_filter.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <type_traits>
 
 namespace qv::imaging {
 namespace {
@@ -40,13 +43,22 @@ inline unsigned magnitude(std::uint8_t residue) {
     return static_cast<unsigned>(std::abs(static_cast<std::int8_t>(residue)));
 }
 
+// Rows are summed in chunks of this many bytes: small enough to drop a losing candidate early, large enough that the
+// inner loop stays vectorised.
+constexpr std::size_t kSumChunkBytes = 512;
+
 // 32 bits hold the sum of a row of up to 2^24 bytes, and let the loop work on more bytes at a time than 64 would.
+// A sum already above the limit cannot win, so the rest of the row is skipped and some value above the limit returned.
 template <typename Predictor>
-std::uint32_t residueSum(const std::uint8_t* row, const std::uint8_t* previous, std::size_t rowBytes, std::size_t bpp) {
+std::uint32_t residueSum(const std::uint8_t* row, const std::uint8_t* previous, std::size_t rowBytes, std::size_t bpp,
+                         std::uint32_t limit) {
     std::uint32_t sum = 0;
     for (std::size_t i = 0; i < bpp; ++i) sum += magnitude(residue(row[i], Predictor::predict(0, previous[i], 0)));
-    for (std::size_t i = bpp; i < rowBytes; ++i) {
-        sum += magnitude(residue(row[i], Predictor::predict(row[i - bpp], previous[i], previous[i - bpp])));
+    for (std::size_t start = bpp; start < rowBytes && sum <= limit; start += kSumChunkBytes) {
+        const std::size_t end = std::min(rowBytes, start + kSumChunkBytes);
+        for (std::size_t i = start; i < end; ++i) {
+            sum += magnitude(residue(row[i], Predictor::predict(row[i - bpp], previous[i], previous[i - bpp])));
+        }
     }
     return sum;
 }
@@ -57,6 +69,30 @@ void writeResidues(const std::uint8_t* row, const std::uint8_t* previous, std::s
     for (std::size_t i = 0; i < bpp; ++i) out[i] = residue(row[i], Predictor::predict(0, previous[i], 0));
     for (std::size_t i = bpp; i < rowBytes; ++i) {
         out[i] = residue(row[i], Predictor::predict(row[i - bpp], previous[i], previous[i - bpp]));
+    }
+}
+
+// The reader's side: each byte gets its prediction back, left to right, so its left neighbours are already restored.
+template <typename Predictor, typename Stride>
+void addPredictions(std::uint8_t* row, const std::uint8_t* previous, std::size_t rowBytes, Stride bpp) {
+    for (std::size_t i = 0; i < bpp; ++i) {
+        row[i] = static_cast<std::uint8_t>(row[i] + Predictor::predict(0, previous[i], 0));
+    }
+    for (std::size_t i = bpp; i < rowBytes; ++i) {
+        row[i] = static_cast<std::uint8_t>(row[i] + Predictor::predict(row[i - bpp], previous[i], previous[i - bpp]));
+    }
+}
+
+template <typename Predictor>
+void addPredictions(std::uint8_t* row, const std::uint8_t* previous, std::size_t rowBytes, int bytesPerPixel) {
+    // RGB and RGBA get a stride fixed at compile time, which makes the serial loops several times faster.
+    switch (bytesPerPixel) {
+        case 3:
+            return addPredictions<Predictor>(row, previous, rowBytes, std::integral_constant<std::size_t, 3>{});
+        case 4:
+            return addPredictions<Predictor>(row, previous, rowBytes, std::integral_constant<std::size_t, 4>{});
+        default:
+            return addPredictions<Predictor>(row, previous, rowBytes, static_cast<std::size_t>(bytesPerPixel));
     }
 }
 
@@ -80,30 +116,56 @@ void filterRow(RowFilterType type, const std::uint8_t* row, const std::uint8_t* 
     }
 }
 
+void unfilterRow(RowFilterType type, std::uint8_t* row, const std::uint8_t* previous, std::size_t rowBytes,
+                 int bytesPerPixel) {
+    switch (type) {
+        case RowFilterType::None:
+            return;
+        case RowFilterType::Sub:
+            return addPredictions<SubPredictor>(row, previous, rowBytes, bytesPerPixel);
+        case RowFilterType::Up:
+            return addPredictions<UpPredictor>(row, previous, rowBytes, bytesPerPixel);
+        case RowFilterType::Average:
+            return addPredictions<AveragePredictor>(row, previous, rowBytes, bytesPerPixel);
+        case RowFilterType::Paeth:
+            return addPredictions<PaethPredictor>(row, previous, rowBytes, bytesPerPixel);
+    }
+}
+
 AdaptiveRowFilter::AdaptiveRowFilter(std::size_t rowBytes, int bytesPerPixel)
     : rowBytes_(rowBytes), bytesPerPixel_(bytesPerPixel), zeroRow_(rowBytes) {}
 
 RowFilterType AdaptiveRowFilter::filter(const std::uint8_t* row, const std::uint8_t* previous, std::uint8_t* out) {
     if (previous == nullptr) previous = zeroRow_.data();
+    // Flat areas and window backgrounds repeat whole rows.
+    if (std::memcmp(row, previous, rowBytes_) == 0) {
+        repeatRowAbove(out);
+        return RowFilterType::Up;
+    }
     const auto bpp = static_cast<std::size_t>(bytesPerPixel_);
-    using Sum = std::uint32_t (*)(const std::uint8_t*, const std::uint8_t*, std::size_t, std::size_t);
-    // In the type order, so a tie keeps the earlier filter.
+    using Sum = std::uint32_t (*)(const std::uint8_t*, const std::uint8_t*, std::size_t, std::size_t, std::uint32_t);
     constexpr Sum kSums[] = {residueSum<NonePredictor>, residueSum<SubPredictor>, residueSum<UpPredictor>,
                              residueSum<AveragePredictor>, residueSum<PaethPredictor>};
-    std::size_t best = 0;
+    // "Up" and "sub" usually win on screen content and are cheap, so they go first and set a low limit for the
+    // costlier candidates. A tie keeps the filter of the lower type, whatever the order they were tried in.
+    constexpr RowFilterType kTrialOrder[] = {RowFilterType::Up, RowFilterType::Sub, RowFilterType::None,
+                                             RowFilterType::Average, RowFilterType::Paeth};
+    RowFilterType best = kTrialOrder[0];
     std::uint32_t bestSum = UINT32_MAX;
-    // Only the sums are computed for the candidates; the chosen filter is then written once. A zero sum cannot be
-    // beaten, which spares the costlier filters on rows that repeat the one above.
-    for (std::size_t type = 0; type < std::size(kSums) && bestSum > 0; ++type) {
-        const std::uint32_t sum = kSums[type](row, previous, rowBytes_, bpp);
-        if (sum < bestSum) {
+    for (const RowFilterType type : kTrialOrder) {
+        const std::uint32_t sum = kSums[static_cast<std::size_t>(type)](row, previous, rowBytes_, bpp, bestSum);
+        if (sum < bestSum || (sum == bestSum && type < best)) {
             best = type;
             bestSum = sum;
         }
     }
-    const auto chosen = static_cast<RowFilterType>(best);
-    filterRow(chosen, row, previous, rowBytes_, bytesPerPixel_, out);
-    return chosen;
+    filterRow(best, row, previous, rowBytes_, bytesPerPixel_, out);
+    return best;
+}
+
+void AdaptiveRowFilter::repeatRowAbove(std::uint8_t* out) const {
+    out[0] = static_cast<std::uint8_t>(RowFilterType::Up);
+    std::memset(out + 1, 0, rowBytes_);
 }
 
 }  // namespace qv::imaging

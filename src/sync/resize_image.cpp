@@ -1,6 +1,7 @@
 #include "sync/resize_image.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -48,7 +49,12 @@ Result<FileHandle> createForWriting(const std::string& path) {
 Result<std::vector<std::uint8_t>> readWholeFile(const std::string& path) {
     FileHandle file(std::fopen(path.c_str(), "rbe"));
     if (!file) return openError(path);
+    // Read in one piece when the size is known: growing the buffer chunk by chunk copied a large file several times.
+    struct stat status {};
     std::vector<std::uint8_t> bytes;
+    if (::fstat(::fileno(file.get()), &status) == 0 && status.st_size > 0) {
+        bytes.reserve(static_cast<std::size_t>(status.st_size));
+    }
     std::uint8_t chunk[1 << 16];
     std::size_t read = 0;
     while ((read = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) bytes.insert(bytes.end(), chunk, chunk + read);

@@ -7,14 +7,16 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <random>
 
 #include "support/frame_files.h"
 #include "support/process.h"
 #include "support/temp_home.h"
+#include "test_content.h"
 
 namespace qv::imaging {
 namespace {
+
+using test::content;
 
 // A gradient with a few hard edges, so the encoder sees more than one flat colour.
 RgbaImage pattern(int width, int height, std::uint8_t alpha) {
@@ -55,31 +57,6 @@ TEST(PngCodec, RoundTripsPixelsAndWritesRgbOnlyForOpaqueImages) {
         EXPECT_EQ(decoded->height, 21);
         EXPECT_EQ(decoded->pixels, original.pixels) << int(c.alpha);
     }
-}
-
-// Content of the kinds the encoder meets, each favouring other row filters.
-RgbaImage content(const std::string& kind, int width, int height) {
-    RgbaImage image(width, height);
-    std::mt19937 random(7);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            std::uint8_t* pixel = image.row(y) + 4 * x;
-            if (kind == "noise") {
-                for (int c = 0; c < 3; ++c) pixel[c] = static_cast<std::uint8_t>(random());
-            } else if (kind == "gradient") {
-                pixel[0] = static_cast<std::uint8_t>(255 * x / width);
-                pixel[1] = static_cast<std::uint8_t>(255 * y / height);
-                pixel[2] = static_cast<std::uint8_t>(128 + (x - y) / 3);
-            } else if (kind == "text") {
-                const bool ink = (x % 9 < 2 || y % 13 == 4) && (x / 40 + y / 26) % 3 != 0;
-                std::fill(pixel, pixel + 3, ink ? 0x20 : 0xF4);
-            } else {
-                pixel[0] = 0x2B, pixel[1] = 0x57, pixel[2] = 0x9A;
-            }
-            pixel[3] = 0xFF;
-        }
-    }
-    return image;
 }
 
 // The pixels as a PNG stores them: RGB for an opaque image, RGBA otherwise.

@@ -44,7 +44,7 @@ std::vector<std::uint8_t> reconstruct(const std::vector<std::uint8_t>& filtered,
 
 TEST(RowFilter, EveryFilterIsUndoneByTheReadersRule) {
     std::mt19937 random(11);
-    for (const int bpp : {3, 4}) {
+    for (const int bpp : {3, 4, 6}) {
         const std::size_t bytes = 31 * static_cast<std::size_t>(bpp);
         std::vector<std::uint8_t> above(bytes), row(bytes);
         for (auto& byte : above) byte = static_cast<std::uint8_t>(random());
@@ -54,6 +54,10 @@ TEST(RowFilter, EveryFilterIsUndoneByTheReadersRule) {
             filterRow(static_cast<RowFilterType>(type), row.data(), above.data(), bytes, bpp, filtered.data());
             EXPECT_EQ(filtered[0], type);
             EXPECT_EQ(reconstruct(filtered, above, bpp), row) << "filter " << type << ", " << bpp << " bytes per pixel";
+            // The decoder's own rule restores the same row.
+            std::vector<std::uint8_t> restored(filtered.begin() + 1, filtered.end());
+            unfilterRow(static_cast<RowFilterType>(type), restored.data(), above.data(), bytes, bpp);
+            EXPECT_EQ(restored, row) << "unfiltered " << type << ", " << bpp << " bytes per pixel";
         }
     }
 }

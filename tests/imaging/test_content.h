@@ -1,0 +1,37 @@
+// Test images of the kinds the encoder and readers meet, each favouring other row filters.
+#pragma once
+
+#include <algorithm>
+#include <random>
+#include <string>
+
+#include "imaging/rgba_image.h"
+
+namespace qv::test {
+
+// kind: "noise", "gradient", "text" or anything else for a flat colour; every pixel gets the given alpha.
+inline imaging::RgbaImage content(const std::string& kind, int width, int height, std::uint8_t alpha = 0xFF) {
+    imaging::RgbaImage image(width, height);
+    std::mt19937 random(7);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            std::uint8_t* pixel = image.row(y) + 4 * x;
+            if (kind == "noise") {
+                for (int c = 0; c < 3; ++c) pixel[c] = static_cast<std::uint8_t>(random());
+            } else if (kind == "gradient") {
+                pixel[0] = static_cast<std::uint8_t>(255 * x / width);
+                pixel[1] = static_cast<std::uint8_t>(255 * y / height);
+                pixel[2] = static_cast<std::uint8_t>(128 + (x - y) / 3);
+            } else if (kind == "text") {
+                const bool ink = (x % 9 < 2 || y % 13 == 4) && (x / 40 + y / 26) % 3 != 0;
+                std::fill(pixel, pixel + 3, ink ? 0x20 : 0xF4);
+            } else {
+                pixel[0] = 0x2B, pixel[1] = 0x57, pixel[2] = 0x9A;
+            }
+            pixel[3] = alpha;
+        }
+    }
+    return image;
+}
+
+}  // namespace qv::test
