@@ -3,7 +3,7 @@
 #include "core/utf8.h"
 #include "fuzz/fuzz_input.h"
 #include "monitor/parse_title.h"
-#include "platform/linux/utf16_limit.h"
+#include "platform/utf16_limit.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
