@@ -23,7 +23,9 @@ std::string TokenSigner::signature(std::string_view signingInput) const {
 
 std::string TokenSigner::sign(const nlohmann::json& claims) const {
     static const std::string header = base64Url(R"({"alg":"HS256","typ":"JWT"})");
-    const std::string signingInput = header + "." + base64Url(claims.dump());
+    // Claims hold names and e-mails: encoded like every other text, so bytes that are not UTF-8 cannot throw here.
+    const std::string signingInput =
+        header + "." + base64Url(claims.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
     return signingInput + "." + signature(signingInput);
 }
 
