@@ -70,8 +70,10 @@ describe('another employee signs in during a working day with captures still to 
     const posts = await system.peers.sim.requestsTo('POST', '/at-dev/api/v5/screenshots');
     expect(posts.length).toBeGreaterThan(0);
     expect(posts.filter((post) => post.status >= 300).map((post) => [post.status, post.body])).toEqual([]);
+    // Rows first: a pass that ends between the two reads marks a row whose record is already at the service.
+    const synced = rowsOf(BEN, "upload_status = 'success'");
     const records = await system.peers.sim.inspect<ScreenshotRecord[]>('screenshots');
-    for (const row of rowsOf(BEN, "upload_status = 'success'")) {
+    for (const row of synced) {
       const record = records.find((r) => r.screen_urls.includes(row.screenshot_url));
       expect(record?.employee_uuid).toBe(BEN);
       expect(row.screenshot_url).toContain(`/${BEN}/`);
