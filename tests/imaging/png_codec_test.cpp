@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "libpng_defaults.h"
 #include "support/frame_files.h"
 #include "support/process.h"
 #include "support/temp_home.h"
@@ -126,6 +127,23 @@ TEST(PngCodec, BenchmarkFramesDecodeToTheirOwnPixels) {
             std::copy_n(source->row(y + source->height - corner.height), corner.stride(), corner.row(y));
         }
         expectSecondReaderSees(corner, *encodePngToBytes(corner), label + " corner");
+    }
+}
+
+// Screens of every kind, and the benchmark frames: no file larger than libpng's defaults make of the same pixels. Flat
+// screens with a few distinct rows once came out larger, being judged by a sample of rows that missed those rows.
+TEST(PngCodec, NeverLargerThanLibpngDefaults) {
+    std::vector<std::pair<std::string, RgbaImage>> screens;
+    for (const char* kind : {"text", "text bands", "taskbar", "gradient", "noise", "flat"}) {
+        screens.emplace_back(kind, content(kind, 1920, 1080));
+    }
+    for (const auto& frame : test::frameFiles(QV_BENCH_FRAMES)) {
+        screens.emplace_back(frame.filename().string(), *decodePngFile(frame));
+    }
+    for (const auto& [label, image] : screens) {
+        auto png = encodePngToBytes(image);
+        ASSERT_TRUE(png.ok()) << label << ": " << png.error().message();
+        EXPECT_LE(png->size(), bench::encodeWithLibpngDefaults(image).size()) << label;
     }
 }
 
