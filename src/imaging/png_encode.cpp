@@ -22,22 +22,51 @@ constexpr int kDeflateLevel = 5;
 // a deeper search or plain run lengths find shorter streams than level 5 at little cost. The kind is judged on a
 // sample of the rows.
 constexpr std::size_t kRedundantRatio = 32;
-// The first level that finds the matches a row above offers smooth gradients (levels 5 and 6 leave them twice as
-// large); levels 8 and 9 save a few per cent more at a third more time.
-constexpr int kDeepDeflateLevel = 7;
+// Levels 5 and 6 leave smooth gradients twice as large. Level 7 finds what they miss on some gradients, but on
+// others, on flat screens with a few bands of text or a patterned bar, and on large text screens it still loses to
+// zlib's default level; level 8 wins on all of them, at a third more time than 7 and far less than zlib's.
+constexpr int kDeepDeflateLevel = 8;
 constexpr std::size_t kSampleStep = 16;
 // Chunk length of the image data, as common encoders split it.
 constexpr std::size_t kIdatChunkBytes = std::size_t{1} << 18;
 
 using ByteSink = std::function<bool(const std::uint8_t* data, std::size_t length)>;
 
-// Bytes left uninitialised until written: zero-filling the large buffers below cost more than filtering the rows.
-struct Bytes {
-    std::unique_ptr<std::uint8_t[]> data;
-    std::size_t size = 0;
+// Memory kept from one image to the next on the same thread. A frame's filtered rows fill megabytes, and fresh pages
+// for every frame (each mapped and zeroed by the kernel when first written) cost about as much CPU as filtering and
+// compressing them. Kept, they cost the largest frame's rows and stream for as long as the thread lives.
+class Scratch {
+public:
+    // Room for size bytes, left uninitialised until written: zero-filling would cost more than filtering the rows.
+    std::uint8_t* reserve(std::size_t size) {
+        if (size > capacity_) {
+            data_ = std::make_unique_for_overwrite<std::uint8_t[]>(size);
+            capacity_ = size;
+        }
+        return data_.get();
+    }
 
-    explicit Bytes(std::size_t capacity)
-        : data(std::make_unique_for_overwrite<std::uint8_t[]>(capacity)), size(capacity) {}
+private:
+    std::unique_ptr<std::uint8_t[]> data_;
+    std::size_t capacity_ = 0;
+};
+
+struct EncodeScratch {
+    Scratch rows;        // every filtered row
+    Scratch sample;      // the rows that judge the content
+    Scratch probe;       // the sample compressed, one trial after the other
+    Scratch compressed;  // the image data stream
+};
+
+EncodeScratch& threadScratch() {
+    thread_local EncodeScratch scratch;
+    return scratch;
+}
+
+// Bytes in a Scratch.
+struct Bytes {
+    std::uint8_t* data = nullptr;
+    std::size_t size = 0;
 };
 
 struct CompressorFree {
@@ -73,18 +102,18 @@ void dropAlpha(const std::uint8_t* rgba, std::size_t pixels, std::uint8_t* rgb) 
 }
 
 // Every row as the deflate stream's input: its filter type byte, then its filtered bytes.
-Bytes filteredRows(const RgbaImage& image, int channels) {
+Bytes filteredRows(const RgbaImage& image, int channels, Scratch& into) {
     const auto width = static_cast<std::size_t>(image.width);
     const std::size_t rowBytes = width * channels;
     const std::size_t filteredRowBytes = rowBytes + 1;
-    Bytes out(filteredRowBytes * image.height);
+    const Bytes out{into.reserve(filteredRowBytes * image.height), filteredRowBytes * image.height};
     AdaptiveRowFilter filter(rowBytes, channels);
     // RGB rows are packed from the RGBA pixels into two buffers that take turns: the current row and the one above.
     std::vector<std::uint8_t> packed(channels == 3 ? 2 * rowBytes : 0);
     std::uint8_t* packTarget = packed.data();
     const std::uint8_t* previous = nullptr;
     for (int y = 0; y < image.height; ++y) {
-        std::uint8_t* filtered = out.data.get() + filteredRowBytes * y;
+        std::uint8_t* filtered = out.data + filteredRowBytes * y;
         const std::uint8_t* row = image.row(y);
         // A repeated row needs neither packing nor filtering; the row above stays what the next row is compared with.
         if (y > 0 && std::memcmp(row, image.row(y - 1), image.stride()) == 0) {
@@ -102,30 +131,34 @@ Bytes filteredRows(const RgbaImage& image, int channels) {
     return out;
 }
 
-Result<Bytes> deflateWithLibdeflate(const Bytes& input, int level) {
+Result<Bytes> deflateWithLibdeflate(const Bytes& input, int level, Scratch& into) {
     std::unique_ptr<libdeflate_compressor, CompressorFree> compressor(libdeflate_alloc_compressor(level));
     if (!compressor) return Error("png encode: out of memory");
-    Bytes out(libdeflate_zlib_compress_bound(compressor.get(), input.size));
-    out.size = libdeflate_zlib_compress(compressor.get(), input.data.get(), input.size, out.data.get(), out.size);
+    const std::size_t bound = libdeflate_zlib_compress_bound(compressor.get(), input.size);
+    Bytes out{into.reserve(bound), 0};
+    out.size = libdeflate_zlib_compress(compressor.get(), input.data, input.size, out.data, bound);
     if (out.size == 0) return Error("png encode: compression failed");
     return out;
 }
 
-Result<Bytes> deflateDeeper(const Bytes& input) { return deflateWithLibdeflate(input, kDeepDeflateLevel); }
+Result<Bytes> deflateDeeper(const Bytes& input, Scratch& into) {
+    return deflateWithLibdeflate(input, kDeepDeflateLevel, into);
+}
 
 // zlib restricted to repeats of the previous byte: on long runs of one value shorter than any general search. zlib
 // writes the raw stream and the zlib wrapper is added here, since libdeflate's checksum is many times faster.
-Result<Bytes> deflateRunLengths(const Bytes& input) {
+Result<Bytes> deflateRunLengths(const Bytes& input, Scratch& into) {
     z_stream stream{};
     if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_RLE) != Z_OK) {
         return Error("png encode: out of memory");
     }
     constexpr std::size_t kHeaderBytes = 2, kChecksumBytes = 4;
-    Bytes out(kHeaderBytes + deflateBound(&stream, input.size) + kChecksumBytes);
-    stream.next_in = input.data.get();
+    const std::size_t bound = deflateBound(&stream, input.size);
+    Bytes out{into.reserve(kHeaderBytes + bound + kChecksumBytes), 0};
+    stream.next_in = input.data;
     stream.avail_in = static_cast<uInt>(input.size);
-    stream.next_out = out.data.get() + kHeaderBytes;
-    stream.avail_out = static_cast<uInt>(out.size - kHeaderBytes - kChecksumBytes);
+    stream.next_out = out.data + kHeaderBytes;
+    stream.avail_out = static_cast<uInt>(bound);
     const int status = ::deflate(&stream, Z_FINISH);
     const std::size_t deflated = stream.total_out;
     deflateEnd(&stream);
@@ -133,33 +166,37 @@ Result<Bytes> deflateRunLengths(const Bytes& input) {
     // Deflate with a 32 KiB window, default level; the header's check bits make it a multiple of 31.
     out.data[0] = 0x78;
     out.data[1] = 0x9C;
-    png::putBigEndian(out.data.get() + kHeaderBytes + deflated, libdeflate_adler32(1, input.data.get(), input.size));
+    png::putBigEndian(out.data + kHeaderBytes + deflated, libdeflate_adler32(1, input.data, input.size));
     out.size = kHeaderBytes + deflated + kChecksumBytes;
     return out;
 }
 
 // Every kSampleStep-th filtered row: compressing these tells the kind of content for a small part of the cost.
-Bytes sampleRows(const Bytes& rows, std::size_t filteredRowBytes) {
+Bytes sampleRows(const Bytes& rows, std::size_t filteredRowBytes, Scratch& into) {
     const std::size_t count = rows.size / filteredRowBytes;
-    Bytes sample(((count + kSampleStep - 1) / kSampleStep) * filteredRowBytes);
+    const std::size_t size = ((count + kSampleStep - 1) / kSampleStep) * filteredRowBytes;
+    const Bytes sample{into.reserve(size), size};
     for (std::size_t row = 0, at = 0; row < count; row += kSampleStep, at += filteredRowBytes) {
-        std::memcpy(sample.data.get() + at, rows.data.get() + row * filteredRowBytes, filteredRowBytes);
+        std::memcpy(sample.data + at, rows.data + row * filteredRowBytes, filteredRowBytes);
     }
     return sample;
 }
 
-Result<Bytes> deflate(const Bytes& rows, std::size_t filteredRowBytes) {
-    const Bytes sample = sampleRows(rows, filteredRowBytes);
-    auto probe = deflateWithLibdeflate(sample, kDeflateLevel);
+Result<Bytes> deflate(const Bytes& rows, std::size_t filteredRowBytes, EncodeScratch& scratch) {
+    const Bytes sample = sampleRows(rows, filteredRowBytes, scratch.sample);
+    auto probe = deflateWithLibdeflate(sample, kDeflateLevel, scratch.probe);
     if (!probe) return probe;
-    if (probe->size * kRedundantRatio > sample.size) return deflateWithLibdeflate(rows, kDeflateLevel);
+    if (probe->size * kRedundantRatio > sample.size)
+        return deflateWithLibdeflate(rows, kDeflateLevel, scratch.compressed);
     // Highly redundant content: whichever of the deeper search and the run lengths does better on the sample
     // compresses the whole.
-    auto deeper = deflateDeeper(sample);
-    auto runs = deflateRunLengths(sample);
-    if (!deeper) return deeper.error();
-    if (!runs) return runs.error();
-    return runs->size < deeper->size ? deflateRunLengths(rows) : deflateDeeper(rows);
+    auto deeper = deflateDeeper(sample, scratch.probe);
+    if (!deeper) return deeper;
+    const std::size_t deeperSize = deeper->size;
+    auto runs = deflateRunLengths(sample, scratch.probe);
+    if (!runs) return runs;
+    return runs->size < deeperSize ? deflateRunLengths(rows, scratch.compressed)
+                                   : deflateDeeper(rows, scratch.compressed);
 }
 
 Status encode(const RgbaImage& image, const ByteSink& sink) {
@@ -168,7 +205,9 @@ Status encode(const RgbaImage& image, const ByteSink& sink) {
     }
     const bool opaque = isOpaque(image);
     const int channels = opaque ? 3 : 4;
-    auto compressed = deflate(filteredRows(image, channels), static_cast<std::size_t>(image.width) * channels + 1);
+    EncodeScratch& scratch = threadScratch();
+    auto compressed = deflate(filteredRows(image, channels, scratch.rows),
+                              static_cast<std::size_t>(image.width) * channels + 1, scratch);
     if (!compressed) return compressed.error();
 
     std::uint8_t header[png::kHeaderDataBytes] = {};
@@ -180,8 +219,8 @@ Status encode(const RgbaImage& image, const ByteSink& sink) {
     bool written =
         sink(png::kSignature.data(), png::kSignature.size()) && writeChunk(sink, "IHDR", header, sizeof header);
     for (std::size_t offset = 0; written && offset < compressed->size; offset += kIdatChunkBytes) {
-        written = writeChunk(sink, "IDAT", compressed->data.get() + offset,
-                             std::min(kIdatChunkBytes, compressed->size - offset));
+        written =
+            writeChunk(sink, "IDAT", compressed->data + offset, std::min(kIdatChunkBytes, compressed->size - offset));
     }
     written = written && writeChunk(sink, "IEND", nullptr, 0);
     if (!written) return Error("png encode: write failed");
