@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "imaging/png_codec.h"
+#include "test_content.h"
 
 namespace qv::bench {
 namespace {
@@ -84,6 +85,9 @@ std::vector<BenchFrame> loadFrames() {
     frames.push_back({"synthetic-gradient", gradient()});
     frames.push_back({"synthetic-noise", noise()});
     frames.push_back({"synthetic-flat", flat()});
+    // Flat screens with a few distinct rows: the tests' own content, where a sample of the rows once misjudged them.
+    frames.push_back({"synthetic-taskbar", test::content("taskbar", kWidth, kHeight)});
+    frames.push_back({"synthetic-text-bands", test::content("text bands", kWidth, kHeight)});
     return frames;
 }
 
