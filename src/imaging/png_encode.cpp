@@ -22,10 +22,14 @@ constexpr int kDeflateLevel = 5;
 // a deeper search or plain run lengths find shorter streams than level 5 at little cost. The kind is judged on a
 // sample of the rows.
 constexpr std::size_t kRedundantRatio = 32;
-// Levels 5 and 6 leave smooth gradients twice as large. Level 7 finds what they miss on some gradients, but on
-// others, on flat screens with a few bands of text or a patterned bar, and on large text screens it still loses to
-// zlib's default level; level 8 wins on all of them, at a third more time than 7 and far less than zlib's.
-constexpr int kDeepDeflateLevel = 8;
+// Levels 5 and 6 leave smooth gradients twice as large. Level 7 finds what they miss on many gradients; level 8
+// takes a fifth more time but wins where 7 still loses to zlib's default level: other gradients and large text
+// screens (where 8 does clearly better on the sample too), and flat screens with a few bands of text or a patterned
+// bar (where the sample, mostly repeated rows, shows no difference).
+constexpr int kDeepDeflateLevel = 7;
+constexpr int kDeeperDeflateLevel = 8;
+// "Clearly better": at least 5 % smaller.
+constexpr std::size_t kClearGainPercent = 5;
 constexpr std::size_t kSampleStep = 16;
 // Chunk length of the image data, as common encoders split it.
 constexpr std::size_t kIdatChunkBytes = std::size_t{1} << 18;
@@ -102,22 +106,30 @@ void dropAlpha(const std::uint8_t* rgba, std::size_t pixels, std::uint8_t* rgb) 
 }
 
 // Every row as the deflate stream's input: its filter type byte, then its filtered bytes.
-Bytes filteredRows(const RgbaImage& image, int channels, Scratch& into) {
+struct FilteredRows {
+    Bytes bytes;
+    std::size_t rowBytes = 0;      // with the type byte
+    std::size_t repeatedRows = 0;  // rows equal to the one above
+};
+
+FilteredRows filteredRows(const RgbaImage& image, int channels, Scratch& into) {
     const auto width = static_cast<std::size_t>(image.width);
     const std::size_t rowBytes = width * channels;
     const std::size_t filteredRowBytes = rowBytes + 1;
-    const Bytes out{into.reserve(filteredRowBytes * image.height), filteredRowBytes * image.height};
+    FilteredRows out{{into.reserve(filteredRowBytes * image.height), filteredRowBytes * image.height},
+                     filteredRowBytes};
     AdaptiveRowFilter filter(rowBytes, channels);
     // RGB rows are packed from the RGBA pixels into two buffers that take turns: the current row and the one above.
     std::vector<std::uint8_t> packed(channels == 3 ? 2 * rowBytes : 0);
     std::uint8_t* packTarget = packed.data();
     const std::uint8_t* previous = nullptr;
     for (int y = 0; y < image.height; ++y) {
-        std::uint8_t* filtered = out.data + filteredRowBytes * y;
+        std::uint8_t* filtered = out.bytes.data + filteredRowBytes * y;
         const std::uint8_t* row = image.row(y);
         // A repeated row needs neither packing nor filtering; the row above stays what the next row is compared with.
         if (y > 0 && std::memcmp(row, image.row(y - 1), image.stride()) == 0) {
             filter.repeatRowAbove(filtered);
+            ++out.repeatedRows;
             continue;
         }
         if (channels == 3) {
@@ -139,10 +151,6 @@ Result<Bytes> deflateWithLibdeflate(const Bytes& input, int level, Scratch& into
     out.size = libdeflate_zlib_compress(compressor.get(), input.data, input.size, out.data, bound);
     if (out.size == 0) return Error("png encode: compression failed");
     return out;
-}
-
-Result<Bytes> deflateDeeper(const Bytes& input, Scratch& into) {
-    return deflateWithLibdeflate(input, kDeepDeflateLevel, into);
 }
 
 // zlib restricted to repeats of the previous byte: on long runs of one value shorter than any general search. zlib
@@ -182,21 +190,36 @@ Bytes sampleRows(const Bytes& rows, std::size_t filteredRowBytes, Scratch& into)
     return sample;
 }
 
-Result<Bytes> deflate(const Bytes& rows, std::size_t filteredRowBytes, EncodeScratch& scratch) {
-    const Bytes sample = sampleRows(rows, filteredRowBytes, scratch.sample);
+// The libdeflate level for highly redundant content.
+Result<int> deepLevel(const FilteredRows& rows, const Bytes& sample, Scratch& probe) {
+    if (rows.repeatedRows * 2 > rows.bytes.size / rows.rowBytes) return kDeeperDeflateLevel;
+    auto deep = deflateWithLibdeflate(sample, kDeepDeflateLevel, probe);
+    if (!deep) return deep.error();
+    const std::size_t deepSize = deep->size;
+    auto deeper = deflateWithLibdeflate(sample, kDeeperDeflateLevel, probe);
+    if (!deeper) return deeper.error();
+    const bool clearGain = deeper->size * 100 < deepSize * (100 - kClearGainPercent);
+    return clearGain ? kDeeperDeflateLevel : kDeepDeflateLevel;
+}
+
+Result<Bytes> deflate(const FilteredRows& rows, EncodeScratch& scratch) {
+    const Bytes sample = sampleRows(rows.bytes, rows.rowBytes, scratch.sample);
     auto probe = deflateWithLibdeflate(sample, kDeflateLevel, scratch.probe);
     if (!probe) return probe;
-    if (probe->size * kRedundantRatio > sample.size)
-        return deflateWithLibdeflate(rows, kDeflateLevel, scratch.compressed);
+    if (probe->size * kRedundantRatio > sample.size) {
+        return deflateWithLibdeflate(rows.bytes, kDeflateLevel, scratch.compressed);
+    }
     // Highly redundant content: whichever of the deeper search and the run lengths does better on the sample
     // compresses the whole.
-    auto deeper = deflateDeeper(sample, scratch.probe);
+    auto level = deepLevel(rows, sample, scratch.probe);
+    if (!level) return level.error();
+    auto deeper = deflateWithLibdeflate(sample, *level, scratch.probe);
     if (!deeper) return deeper;
     const std::size_t deeperSize = deeper->size;
     auto runs = deflateRunLengths(sample, scratch.probe);
     if (!runs) return runs;
-    return runs->size < deeperSize ? deflateRunLengths(rows, scratch.compressed)
-                                   : deflateDeeper(rows, scratch.compressed);
+    return runs->size < deeperSize ? deflateRunLengths(rows.bytes, scratch.compressed)
+                                   : deflateWithLibdeflate(rows.bytes, *level, scratch.compressed);
 }
 
 Status encode(const RgbaImage& image, const ByteSink& sink) {
@@ -206,8 +229,7 @@ Status encode(const RgbaImage& image, const ByteSink& sink) {
     const bool opaque = isOpaque(image);
     const int channels = opaque ? 3 : 4;
     EncodeScratch& scratch = threadScratch();
-    auto compressed = deflate(filteredRows(image, channels, scratch.rows),
-                              static_cast<std::size_t>(image.width) * channels + 1, scratch);
+    auto compressed = deflate(filteredRows(image, channels, scratch.rows), scratch);
     if (!compressed) return compressed.error();
 
     std::uint8_t header[png::kHeaderDataBytes] = {};
