@@ -24,11 +24,9 @@ constexpr int kDeflateLevel = 5;
 constexpr std::size_t kRedundantRatio = 32;
 // Levels 5 and 6 leave smooth gradients twice as large. Level 7 finds what they miss on many gradients; level 8
 // takes a fifth more time but wins where 7 still loses to zlib's default level: other gradients and large text
-// screens (where 8 does clearly better on the sample too), and flat screens with a few bands of text or a patterned
-// bar (where the sample, mostly repeated rows, shows no difference).
+// screens, where 8 does clearly better on the sample too.
 constexpr int kDeepDeflateLevel = 7;
 constexpr int kDeeperDeflateLevel = 8;
-// "Clearly better": at least 5 % smaller.
 constexpr std::size_t kClearGainPercent = 5;
 constexpr std::size_t kSampleStep = 16;
 // Chunk length of the image data, as common encoders split it.
@@ -166,11 +164,12 @@ Result<Bytes> deflateWithLibdeflate(const Bytes& input, int level, Scratch& into
     return out;
 }
 
-// zlib restricted to repeats of the previous byte: on long runs of one value shorter than any general search. zlib
-// writes the raw stream and the zlib wrapper is added here, since libdeflate's checksum is many times faster.
-Result<Bytes> deflateRunLengths(const Bytes& input, Scratch& into) {
+// zlib at its default level, with the strategy Z_RLE restricted to repeats of the previous byte: on long runs of one
+// value shorter than any general search. zlib writes the raw stream and the zlib wrapper is added here, since
+// libdeflate's checksum is many times faster.
+Result<Bytes> deflateWithZlib(const Bytes& input, int strategy, Scratch& into) {
     z_stream stream{};
-    if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_RLE) != Z_OK) {
+    if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, strategy) != Z_OK) {
         return Error("png encode: out of memory");
     }
     constexpr std::size_t kHeaderBytes = 2, kChecksumBytes = 4;
@@ -203,16 +202,20 @@ Bytes sampleRows(const Bytes& rows, std::size_t filteredRowBytes, Scratch& into)
     return sample;
 }
 
-// The libdeflate level for highly redundant content.
-Result<int> deepLevel(const FilteredRows& rows, const Bytes& sample, Scratch& probe) {
-    if (rows.repeatedRows * 2 > rows.bytes.size / rows.rowBytes) return kDeeperDeflateLevel;
+// The libdeflate level for highly redundant content whose rows mostly differ, and the sample's size at that level.
+struct DeepChoice {
+    int level = kDeepDeflateLevel;
+    std::size_t sampleSize = 0;
+};
+
+Result<DeepChoice> chooseDeepLevel(const Bytes& sample, Scratch& probe) {
     auto deep = deflateWithLibdeflate(sample, kDeepDeflateLevel, probe);
     if (!deep) return deep.error();
     const std::size_t deepSize = deep->size;
     auto deeper = deflateWithLibdeflate(sample, kDeeperDeflateLevel, probe);
     if (!deeper) return deeper.error();
-    const bool clearGain = deeper->size * 100 < deepSize * (100 - kClearGainPercent);
-    return clearGain ? kDeeperDeflateLevel : kDeepDeflateLevel;
+    if (deeper->size * 100 < deepSize * (100 - kClearGainPercent)) return DeepChoice{kDeeperDeflateLevel, deeper->size};
+    return DeepChoice{kDeepDeflateLevel, deepSize};
 }
 
 Result<Bytes> deflate(const FilteredRows& rows, EncodeScratch& scratch) {
@@ -222,17 +225,22 @@ Result<Bytes> deflate(const FilteredRows& rows, EncodeScratch& scratch) {
     if (probe->size * kRedundantRatio > sample.size) {
         return deflateWithLibdeflate(rows.bytes, kDeflateLevel, scratch.compressed);
     }
-    // Highly redundant content: whichever of the deeper search and the run lengths does better on the sample
-    // compresses the whole.
-    auto level = deepLevel(rows, sample, scratch.probe);
-    if (!level) return level.error();
-    auto deeper = deflateWithLibdeflate(sample, *level, scratch.probe);
-    if (!deeper) return deeper;
-    const std::size_t deeperSize = deeper->size;
-    auto runs = deflateRunLengths(sample, scratch.probe);
+    // Highly redundant content: the run lengths where they do better on the sample.
+    auto runs = deflateWithZlib(sample, Z_RLE, scratch.probe);
     if (!runs) return runs;
-    return runs->size < deeperSize ? deflateRunLengths(rows.bytes, scratch.compressed)
-                                   : deflateWithLibdeflate(rows.bytes, *level, scratch.compressed);
+    const std::size_t runsSize = runs->size;
+    // Where most rows repeat the one above, the few others decide the size, and there zlib's default level (what
+    // libpng uses) beat every libdeflate level up to 9 on some screens (flat, with a few bands of text) while the
+    // sample showed no difference.
+    if (rows.repeatedRows * 2 > rows.bytes.size / rows.rowBytes) {
+        auto yardstick = deflateWithZlib(sample, Z_DEFAULT_STRATEGY, scratch.probe);
+        if (!yardstick) return yardstick;
+        return deflateWithZlib(rows.bytes, runsSize < yardstick->size ? Z_RLE : Z_DEFAULT_STRATEGY, scratch.compressed);
+    }
+    auto deep = chooseDeepLevel(sample, scratch.probe);
+    if (!deep) return deep.error();
+    return runsSize < deep->sampleSize ? deflateWithZlib(rows.bytes, Z_RLE, scratch.compressed)
+                                       : deflateWithLibdeflate(rows.bytes, deep->level, scratch.compressed);
 }
 
 Status encode(const RgbaImage& image, const ByteSink& sink, EncodeScratch& scratch) {
