@@ -34,20 +34,9 @@ constexpr std::size_t kIdatChunkBytes = std::size_t{1} << 18;
 
 using ByteSink = std::function<bool(const std::uint8_t* data, std::size_t length)>;
 
-// Memory kept from one image to the next on the same thread. A frame's filtered rows fill megabytes, and fresh pages
-// for every frame (each mapped and zeroed by the kernel when first written) cost about as much CPU as filtering and
-// compressing them. Kept, they cost the largest frame's rows and stream for as long as the thread lives, up to a
-// limit: the buffers of larger images are given back after each.
-constexpr std::size_t kKeptScratchBytes = std::size_t{32} << 20;  // a 4K display's rows fit
-
+// A buffer that grows as needed, for the work of one image.
 class Scratch {
 public:
-    void giveBackIfLarge() {
-        if (capacity_ <= kKeptScratchBytes) return;
-        data_.reset();
-        capacity_ = 0;
-    }
-
     // Room for size bytes, left uninitialised until written: zero-filling would cost more than filtering the rows.
     std::uint8_t* reserve(std::size_t size) {
         if (size > capacity_) {
@@ -67,16 +56,7 @@ struct EncodeScratch {
     Scratch sample;      // the rows that judge the content
     Scratch probe;       // the sample compressed, one trial after the other
     Scratch compressed;  // the image data stream
-
-    void giveBackIfLarge() {
-        for (Scratch* scratch : {&rows, &sample, &probe, &compressed}) scratch->giveBackIfLarge();
-    }
 };
-
-EncodeScratch& threadScratch() {
-    thread_local EncodeScratch scratch;
-    return scratch;
-}
 
 // Bytes in a Scratch.
 struct Bytes {
@@ -243,12 +223,13 @@ Result<Bytes> deflate(const FilteredRows& rows, EncodeScratch& scratch) {
                                        : deflateWithLibdeflate(rows.bytes, deep->level, scratch.compressed);
 }
 
-Status encode(const RgbaImage& image, const ByteSink& sink, EncodeScratch& scratch) {
+Status encode(const RgbaImage& image, const ByteSink& sink) {
     if (image.width <= 0 || image.height <= 0 || image.pixels.size() != image.stride() * image.height) {
         return Error("png encode: image has no pixels or a wrong size");
     }
     const bool opaque = isOpaque(image);
     const int channels = opaque ? 3 : 4;
+    EncodeScratch scratch;
     auto compressed = deflate(filteredRows(image, channels, scratch.rows), scratch);
     if (!compressed) return compressed.error();
 
@@ -267,13 +248,6 @@ Status encode(const RgbaImage& image, const ByteSink& sink, EncodeScratch& scrat
     written = written && writeChunk(sink, "IEND", nullptr, 0);
     if (!written) return Error("png encode: write failed");
     return {};
-}
-
-Status encode(const RgbaImage& image, const ByteSink& sink) {
-    EncodeScratch& scratch = threadScratch();
-    const Status status = encode(image, sink, scratch);
-    scratch.giveBackIfLarge();
-    return status;
 }
 
 }  // namespace
