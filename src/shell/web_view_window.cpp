@@ -208,23 +208,12 @@ GtkWidget* openNewWindowExternally(WebKitWebView*, WebKitNavigationAction* actio
     return nullptr;
 }
 
-// Below the priority of drawing and of the web process's messages, so that what is waiting to be shown goes first.
-void runWhenIdle(std::function<void()> task) {
-    g_idle_add_full(
-        G_PRIORITY_LOW,
-        [](gpointer task) -> gboolean {
-            (*static_cast<std::function<void()>*>(task))();
-            return G_SOURCE_REMOVE;
-        },
-        new std::function<void()>(std::move(task)),
-        [](gpointer task) { delete static_cast<std::function<void()>*>(task); });
-}
-
 void trackLoad(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
     auto* state = static_cast<WebViewWindow::State*>(data);
     // A new document starts without subscribers; its runtime says when it is ready.
     if (event == WEBKIT_LOAD_STARTED) state->pageReady = false;
-    if (event == WEBKIT_LOAD_FINISHED && state->afterFirstLoad) runWhenIdle(std::exchange(state->afterFirstLoad, {}));
+    if (event == WEBKIT_LOAD_FINISHED && state->afterFirstLoad)
+        whenMainThreadIdle(std::exchange(state->afterFirstLoad, {}));
 }
 
 gboolean askBeforeClose(GtkWidget*, GdkEvent*, gpointer data) {
