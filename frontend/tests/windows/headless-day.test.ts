@@ -1,6 +1,7 @@
 // The Windows core (qv-desktop.exe, headless under Wine) through one working day against the simulator and s3rver
 // on Linux: the page, served by the core's loopback bridge, signs in, registers the PC and clocks in; the core
-// captures Wine's desktop, and one sync pass puts the shrunk screenshot in the store and records it at the service.
+// captures Wine's desktop, and one sync pass puts the shrunk screenshot in the store and records it at the service;
+// a second start on the same data folder ends at once.
 import { describe, expect, it } from 'vitest';
 import { recordAction, signIn } from '../system/support/pages';
 import { eventually } from '../system/support/stack';
@@ -55,5 +56,12 @@ describe('the Windows core under Wine', () => {
       const png = Buffer.from(await object.arrayBuffer());
       expect([png.readUInt32BE(16), png.readUInt32BE(20)]).toEqual([2304, 648]);
     }
+  });
+
+  it('ends a second start on the same data folder at once, and the first one goes on', async () => {
+    const printed = await system.core.startAgain();
+    expect(printed).toMatch(/Quorvane is already running for this user \(.*\) - not starting a second instance/);
+    expect(printed).not.toContain('[DB] Store ready');
+    expect(await system.core.call('Greet', 'still here')).toBe("Hello still here, It's show time!");
   });
 });

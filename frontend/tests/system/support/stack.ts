@@ -1,11 +1,12 @@
 // The whole system on one machine: the service simulator (API, authentication and geolocation servers), s3rver as
 // the object store behind the fault proxy, and the real core in headless mode with its loopback bridge (captures go
 // to the X display the suite runs under).
-import { execFileSync } from 'node:child_process';
+import { execFile, execFileSync } from 'node:child_process';
 import { mkdtempSync, readdirSync, existsSync } from 'node:fs';
 import { rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
+import { promisify } from 'node:util';
 import { freePort, startProcess, type Running } from './processes';
 
 function required(name: string): string {
@@ -250,14 +251,29 @@ export class Core {
   async start(): Promise<void> {
     if (!process.env.DISPLAY) throw new Error('DISPLAY is not set: run the suite through scripts/with-xvfb');
     if (this.port === 0) this.port = await freePort();
-    this.process = startProcess('core', required('QV_DESKTOP_BINARY'), [], {
+    this.process = startProcess('core', required('QV_DESKTOP_BINARY'), [], this.environment(), this.home);
+    await this.process.waitForLine(/\[BRIDGE\] Listening on http:\/\/127\.0\.0\.1:\d+/);
+  }
+
+  /** Starts the program once more on the same home while this one runs, and gives what the second start printed
+   * once it ended by itself (it fails after `timeoutMs`). */
+  async startAgain(timeoutMs = 60_000): Promise<string> {
+    const { stdout, stderr } = await promisify(execFile)(required('QV_DESKTOP_BINARY'), [], {
+      env: { ...process.env, ...this.environment() },
+      cwd: this.home,
+      timeout: timeoutMs,
+    });
+    return stdout + stderr;
+  }
+
+  private environment(): Record<string, string> {
+    return {
       ...coreEnvironment(this.peers, this.home),
       ...this.settings,
       QV_HEADLESS: '1',
       QV_BRIDGE_ADDR: `127.0.0.1:${this.port}`,
       QV_BRIDGE_TOKEN: BRIDGE_TOKEN,
-    }, this.home);
-    await this.process.waitForLine(/\[BRIDGE\] Listening on http:\/\/127\.0\.0\.1:\d+/);
+    };
   }
 
   output(): string {
