@@ -1,7 +1,9 @@
 // Memory and start-up of the whole application against the smallest WebKitGTK application (minimal_webkit_app),
 // both started on the same X display in one run (use scripts/with-xvfb). For each program: the time from its start
 // to the first frame that shows rendered text on the screen, the time to its page's load-finished (the yardstick
-// reports it), and the PSS of the program and every process it started once that PSS has settled.
+// reports it), and the PSS of the program and every process it started once that PSS has settled. Both programs talk
+// to a private session bus that the benchmark starts, as they would on a desktop: without one, the first D-Bus user
+// of each program spends its time failing to launch a bus instead.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -10,7 +12,9 @@
 #include <unistd.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -28,6 +32,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr auto kStartLimit = std::chrono::seconds(60);
+constexpr auto kEndLimit = std::chrono::seconds(10);
 constexpr auto kPollEvery = std::chrono::milliseconds(10);
 // Anti-aliased text brings many shades; a window's plain background, or a blank page, brings one or two.
 constexpr std::size_t kTextColours = 8;
@@ -117,7 +122,7 @@ struct Started {
     int output = -1;  // the program's standard output
 };
 
-Started start(const std::string& program, const std::filesystem::path& home) {
+Started start(const std::string& program, const std::filesystem::path& home, const std::string& busAddress) {
     int pipeEnds[2];
     if (::pipe2(pipeEnds, O_CLOEXEC) != 0) return {};
     posix_spawn_file_actions_t actions;
@@ -129,6 +134,7 @@ Started start(const std::string& program, const std::filesystem::path& home) {
         if (!text.starts_with("HOME=") && !text.starts_with("DBUS_SESSION_BUS_ADDRESS=")) environment.push_back(text);
     }
     environment.push_back("HOME=" + home.string());
+    environment.push_back("DBUS_SESSION_BUS_ADDRESS=" + busAddress);
     std::vector<char*> envp;
     for (auto& text : environment) envp.push_back(text.data());
     envp.push_back(nullptr);
@@ -152,12 +158,80 @@ std::int64_t loadFinishedStamp(int output, std::string& seen) {
     return at == std::string::npos ? 0 : std::stoll(seen.substr(at + 14));
 }
 
+bool hasEnded(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return true;
+    // An orphan that nobody reaps stays a zombie: it has ended all the same.
+    const auto close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
+}
+
+// Ends the program and waits for every process it started (its web and network processes end after it, and may still
+// write into its home meanwhile); what is left after kEndLimit is killed.
 void stop(const Started& started) {
+    const auto tree = processTree(started.pid);
     ::kill(started.pid, SIGTERM);
     int status = 0;
     ::waitpid(started.pid, &status, 0);
     ::close(started.output);
+    const auto allEnded = [&tree] { return std::all_of(tree.begin(), tree.end(), hasEnded); };
+    const auto deadline = Clock::now() + kEndLimit;
+    while (!allEnded() && Clock::now() < deadline) std::this_thread::sleep_for(kPollEvery);
+    for (const pid_t pid : tree) {
+        if (!hasEnded(pid)) ::kill(pid, SIGKILL);
+    }
+    while (!allEnded()) std::this_thread::sleep_for(kPollEvery);
 }
+
+// A home left behind is reported, not fatal: the next start gets a home of its own anyway.
+void removeHome(const std::filesystem::path& home) {
+    std::error_code error;
+    std::filesystem::remove_all(home, error);
+    if (error) std::fprintf(stderr, "cannot remove %s: %s\n", home.c_str(), error.message().c_str());
+}
+
+// A session bus of the benchmark's own for both programs, ended with it.
+class SessionBus {
+public:
+    SessionBus() {
+        int pipeEnds[2];
+        if (::pipe2(pipeEnds, O_CLOEXEC) != 0) return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
+        char program[] = "dbus-daemon";
+        char session[] = "--session";
+        char noFork[] = "--nofork";
+        char printAddress[] = "--print-address=1";
+        char* argv[] = {program, session, noFork, printAddress, nullptr};
+        if (posix_spawnp(&pid_, program, &actions, nullptr, argv, environ) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(pipeEnds[1]);
+        // The daemon prints its address once it listens; end of file means it failed to start.
+        char buffer[512];
+        ssize_t count = 0;
+        while (address_.find('\n') == std::string::npos && (count = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0) {
+            address_.append(buffer, static_cast<std::size_t>(count));
+        }
+        ::close(pipeEnds[0]);
+        address_ = address_.substr(0, address_.find('\n'));
+    }
+    ~SessionBus() {
+        if (pid_ < 0) return;
+        ::kill(pid_, SIGTERM);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    SessionBus(const SessionBus&) = delete;
+    SessionBus& operator=(const SessionBus&) = delete;
+
+    // Empty when the daemon could not be started.
+    const std::string& address() const { return address_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string address_;
+};
 
 // PSS sampled until three samples in a row agree within 1 %, or ten seconds after the first paint.
 double settledPss(pid_t root) {
@@ -181,13 +255,20 @@ struct Measured {
 };
 
 // One start of the program on a fresh home: its first paint, its load-finished, its settled PSS.
-Measured measure(const std::string& program, Screen& screen) {
-    const auto home = std::filesystem::temp_directory_path() / ("qv-footprint-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(home);
+Measured measure(const std::string& program, Screen& screen, const std::string& busAddress) {
+    static int starts = 0;
+    const auto home = std::filesystem::temp_directory_path() /
+                      ("qv-footprint-" + std::to_string(::getpid()) + "-" + std::to_string(++starts));
+    std::error_code error;
+    std::filesystem::create_directories(home, error);
+    if (error) return {.failure = "cannot create " + home.string() + ": " + error.message()};
     const auto before = screen.grab();
     const std::int64_t startedAt = monotonicNanoseconds();
-    const Started started = start(program, home);
-    if (started.pid < 0) return {.failure = "cannot start " + program};
+    const Started started = start(program, home, busAddress);
+    if (started.pid < 0) {
+        removeHome(home);
+        return {.failure = "cannot start " + program};
+    }
     std::string output;
     std::int64_t paintedAt = 0, loadedAt = 0;
     const auto deadline = Clock::now() + kStartLimit;
@@ -200,7 +281,7 @@ Measured measure(const std::string& program, Screen& screen) {
     const double pss = settledPss(started.pid);
     loadedAt = loadedAt != 0 ? loadedAt : loadFinishedStamp(started.output, output);
     stop(started);
-    std::filesystem::remove_all(home);
+    removeHome(home);
     if (paintedAt == 0) return {.failure = program + " showed no text within a minute"};
     const auto sinceStart = [startedAt](std::int64_t at) {
         return at != 0 ? static_cast<double>(at - startedAt) / 1e6 : 0.0;
@@ -216,12 +297,18 @@ void BM_StartAndFootprintBesideTheYardstick(benchmark::State& state) {
         state.SkipWithError("needs an X display: run under scripts/with-xvfb");
         return;
     }
+    // One for the whole run, as a desktop's bus outlives the programs on it.
+    static const SessionBus bus;
+    if (bus.address().empty()) {
+        state.SkipWithError("cannot start a session bus: dbus-daemon (Debian package dbus) is needed");
+        return;
+    }
     static int round = 0;
     for (auto _ : state) {
         const bool yardstickFirst = round++ % 2 == 0;
-        Measured yardstick = yardstickFirst ? measure(QV_MINIMAL_WEBKIT_APP, screen) : Measured{};
-        const Measured app = measure(QV_DESKTOP_BINARY, screen);
-        if (!yardstickFirst) yardstick = measure(QV_MINIMAL_WEBKIT_APP, screen);
+        Measured yardstick = yardstickFirst ? measure(QV_MINIMAL_WEBKIT_APP, screen, bus.address()) : Measured{};
+        const Measured app = measure(QV_DESKTOP_BINARY, screen, bus.address());
+        if (!yardstickFirst) yardstick = measure(QV_MINIMAL_WEBKIT_APP, screen, bus.address());
         if (!yardstick.failure.empty() || !app.failure.empty()) {
             state.SkipWithError((yardstick.failure + app.failure).c_str());
             break;

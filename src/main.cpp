@@ -1,4 +1,5 @@
-// Process entry: configuration, the store, the application object, then the shell until the window is gone.
+// Process entry: configuration, the single-instance claim, then the shell until the window is gone. The shell builds
+// the store and the application object while the window's page loads.
 #include <cstdio>
 
 #include "app/app.h"
@@ -22,21 +23,25 @@ int main(int /*argc*/, char* argv[]) {
         qv::shell::SingleInstance::claim(qv::store::dataFolder(), !qv::settings::enabled("QV_HEADLESS"));
     if (!instance) return 0;
 
-    auto db = qv::store::InitDB(qv::platform::makeDataProtector(qv::store::dataFolder()));
-    if (!db) {
-        qv::log::errorLine("Error initializing database: " + db.error().message());
-        return 0;
-    }
-    qv::log::out("📂 [DB] Store ready at {}", qv::pathText((*db)->file()));
-
-    auto app = qv::NewApp(*db);
     qv::shell::ShellOptions options;
     options.window = {"Quorvane - Desktop Application", 1150, 800, {27, 38, 54, 255}};
     options.page = {qv::shell::frontendFiles(), qv::http::originsForPage()};
     options.dataFolder = qv::store::dataFolder();
-    options.methods = std::make_shared<const qv::bridge::MethodTable>(qv::boundMethods(app));
-    options.startup = [app](qv::ShellContext& context) { app->startup(context); };
-    options.beforeClose = [app](qv::ShellContext& context) { return app->beforeClose(context); };
+    options.methodNames = qv::boundMethodNames();
+    options.buildCore = []() -> std::optional<qv::shell::Core> {
+        auto db = qv::store::InitDB(qv::platform::makeDataProtector(qv::store::dataFolder()));
+        if (!db) {
+            qv::log::errorLine("Error initializing database: " + db.error().message());
+            return std::nullopt;
+        }
+        qv::log::out("📂 [DB] Store ready at {}", qv::pathText((*db)->file()));
+        auto app = qv::NewApp(*db);
+        return qv::shell::Core{
+            .methods = std::make_shared<const qv::bridge::MethodTable>(qv::boundMethods(app)),
+            .startup = [app](qv::ShellContext& context) { app->startup(context); },
+            .beforeClose = [app](qv::ShellContext& context) { return app->beforeClose(context); },
+        };
+    };
     options.instance = instance.get();
     if (auto ran = qv::shell::run(options); !ran) qv::log::errorLine("Error: " + ran.error().message());
     return 0;

@@ -1,50 +1,76 @@
 #include "app/bound_methods.h"
 
-namespace qv {
+#include <algorithm>
 
-// One line per bound method: the page's name, then the member function. Arguments and results are converted from
-// and to JSON by the member function's signature.
+namespace qv {
+namespace {
+
+using gateway::Gateway;
+
+// One line per bound method: the page's name, then the member function, of App or of a part of its gateway.
+// Arguments and results are converted from and to JSON by the member function's signature.
+template <typename Bind>
+void eachBoundMethod(Bind&& bind) {
+    bind("GetRecentActivities", &App::GetRecentActivities);
+    bind("Greet", &App::Greet);
+    bind("IsCommonMode", &App::IsCommonMode);
+    bind("IsFolderVerified", &App::IsFolderVerified);
+    bind("LogError", &App::LogError);
+    bind("MinimizeToTray", &App::MinimizeToTray);
+    bind("QuitApp", &App::QuitApp);
+    bind("ReadScreenshotAsBase64", &App::ReadScreenshotAsBase64);
+    bind("RestoreFromTray", &App::RestoreFromTray);
+    bind("SetAttendanceContext", &App::SetAttendanceContext);
+    bind("SetAttendanceStatus", &App::SetAttendanceStatus);
+    bind("SetCommonMode", &App::SetCommonMode);
+    bind("SetCompanyUUID", &App::SetCompanyUUID);
+    bind("SetProfileUUIDs", &App::SetProfileUUIDs);
+    bind("SetAPIBaseURL", &Gateway::general, &gateway::GeneralRequests::SetAPIBaseURL);
+    bind("Login", &Gateway::general, &gateway::GeneralRequests::Login);
+    bind("CustomRequest", &Gateway::general, &gateway::GeneralRequests::CustomRequest);
+    bind("GetDeviceInfo", &Gateway::devices, &gateway::DeviceRegistry::GetDeviceInfo);
+    bind("CheckDeviceRegistration", &Gateway::devices, &gateway::DeviceRegistry::CheckDeviceRegistration);
+    bind("RegisterDevice", &Gateway::devices, &gateway::DeviceRegistry::RegisterDevice);
+    bind("RegisterCommonDevice", &Gateway::devices, &gateway::DeviceRegistry::RegisterCommonDevice);
+    bind("CheckAccessibilityPermission", &Gateway::devices, &gateway::DeviceRegistry::CheckAccessibilityPermission);
+    bind("CheckScreenCapturePermission", &Gateway::devices, &gateway::DeviceRegistry::CheckScreenCapturePermission);
+    bind("RequestScreenCapturePermission", &Gateway::devices, &gateway::DeviceRegistry::RequestScreenCapturePermission);
+    bind("OpenSystemSettings", &Gateway::devices, &gateway::DeviceRegistry::OpenSystemSettings);
+    bind("GetEmployeeAnalytics", &Gateway::workforce, &gateway::WorkforceQueries::GetEmployeeAnalytics);
+    bind("GetAvailableActions", &Gateway::workforce, &gateway::WorkforceQueries::GetAvailableActions);
+    bind("GetBranchDetails", &Gateway::workforce, &gateway::WorkforceQueries::GetBranchDetails);
+    bind("GetEmployeeList", &Gateway::workforce, &gateway::WorkforceQueries::GetEmployeeList);
+    bind("GetAlsoWorking", &Gateway::workforce, &gateway::WorkforceQueries::GetAlsoWorking);
+    bind("PostCommonAttendance", &Gateway::workforce, &gateway::WorkforceQueries::PostCommonAttendance);
+    bind("CreateTemporaryCredentials", &Gateway::liveness, &gateway::LivenessProxy::CreateTemporaryCredentials);
+    bind("CreateLivenessSession", &Gateway::liveness, &gateway::LivenessProxy::CreateLivenessSession);
+    bind("GetLivenessResult", &Gateway::liveness, &gateway::LivenessProxy::GetLivenessResult);
+    bind("GetLocation", &Gateway::location, &gateway::LocationService::GetCurrentLocation);
+}
+
+struct TableBinder {
+    bridge::MethodTable& table;
+    const std::shared_ptr<App>& app;
+
+    void operator()(std::string name, auto method) const { table.bind(std::move(name), app, method); }
+    void operator()(std::string name, auto part, auto method) const {
+        table.bind(std::move(name), app->gateway().*part, method);
+    }
+};
+
+}  // namespace
+
 bridge::MethodTable boundMethods(const std::shared_ptr<App>& app) {
     bridge::MethodTable table;
-    table.bind("GetRecentActivities", app, &App::GetRecentActivities);
-    table.bind("Greet", app, &App::Greet);
-    table.bind("IsCommonMode", app, &App::IsCommonMode);
-    table.bind("IsFolderVerified", app, &App::IsFolderVerified);
-    table.bind("LogError", app, &App::LogError);
-    table.bind("MinimizeToTray", app, &App::MinimizeToTray);
-    table.bind("QuitApp", app, &App::QuitApp);
-    table.bind("ReadScreenshotAsBase64", app, &App::ReadScreenshotAsBase64);
-    table.bind("RestoreFromTray", app, &App::RestoreFromTray);
-    table.bind("SetAttendanceContext", app, &App::SetAttendanceContext);
-    table.bind("SetAttendanceStatus", app, &App::SetAttendanceStatus);
-    table.bind("SetCommonMode", app, &App::SetCommonMode);
-    table.bind("SetCompanyUUID", app, &App::SetCompanyUUID);
-    table.bind("SetProfileUUIDs", app, &App::SetProfileUUIDs);
-
-    const gateway::Gateway& calls = app->gateway();
-    table.bind("SetAPIBaseURL", calls.general, &gateway::GeneralRequests::SetAPIBaseURL);
-    table.bind("Login", calls.general, &gateway::GeneralRequests::Login);
-    table.bind("CustomRequest", calls.general, &gateway::GeneralRequests::CustomRequest);
-    table.bind("GetDeviceInfo", calls.devices, &gateway::DeviceRegistry::GetDeviceInfo);
-    table.bind("CheckDeviceRegistration", calls.devices, &gateway::DeviceRegistry::CheckDeviceRegistration);
-    table.bind("RegisterDevice", calls.devices, &gateway::DeviceRegistry::RegisterDevice);
-    table.bind("RegisterCommonDevice", calls.devices, &gateway::DeviceRegistry::RegisterCommonDevice);
-    table.bind("CheckAccessibilityPermission", calls.devices, &gateway::DeviceRegistry::CheckAccessibilityPermission);
-    table.bind("CheckScreenCapturePermission", calls.devices, &gateway::DeviceRegistry::CheckScreenCapturePermission);
-    table.bind("RequestScreenCapturePermission", calls.devices,
-               &gateway::DeviceRegistry::RequestScreenCapturePermission);
-    table.bind("OpenSystemSettings", calls.devices, &gateway::DeviceRegistry::OpenSystemSettings);
-    table.bind("GetEmployeeAnalytics", calls.workforce, &gateway::WorkforceQueries::GetEmployeeAnalytics);
-    table.bind("GetAvailableActions", calls.workforce, &gateway::WorkforceQueries::GetAvailableActions);
-    table.bind("GetBranchDetails", calls.workforce, &gateway::WorkforceQueries::GetBranchDetails);
-    table.bind("GetEmployeeList", calls.workforce, &gateway::WorkforceQueries::GetEmployeeList);
-    table.bind("GetAlsoWorking", calls.workforce, &gateway::WorkforceQueries::GetAlsoWorking);
-    table.bind("PostCommonAttendance", calls.workforce, &gateway::WorkforceQueries::PostCommonAttendance);
-    table.bind("CreateTemporaryCredentials", calls.liveness, &gateway::LivenessProxy::CreateTemporaryCredentials);
-    table.bind("CreateLivenessSession", calls.liveness, &gateway::LivenessProxy::CreateLivenessSession);
-    table.bind("GetLivenessResult", calls.liveness, &gateway::LivenessProxy::GetLivenessResult);
-    table.bind("GetLocation", calls.location, &gateway::LocationService::GetCurrentLocation);
+    eachBoundMethod(TableBinder{table, app});
     return table;
+}
+
+std::vector<std::string> boundMethodNames() {
+    std::vector<std::string> names;
+    eachBoundMethod([&](std::string name, auto...) { names.push_back(std::move(name)); });
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 }  // namespace qv

@@ -21,10 +21,11 @@ public:
 // The context the application sees: events go to the hub, window actions to the front, quit asks the hook first.
 class Session : public ShellContext {
 public:
-    Session(EventHub& events, std::function<bool(ShellContext&)> beforeClose)
-        : events_(events), beforeClose_(std::move(beforeClose)) {}
+    explicit Session(EventHub& events) : events_(events) {}
 
+    // Both before anything can ask the session for an action: before the main loop or the start-up task runs.
     void attach(Frontend& frontend) { frontend_ = &frontend; }
+    void setBeforeClose(std::function<bool(ShellContext&)> beforeClose) { beforeClose_ = std::move(beforeClose); }
     // The close button's path: true when the hook keeps the shell running.
     bool keepOpen() { return beforeClose_ && beforeClose_(*this); }
 

@@ -3,10 +3,11 @@
 #include <glib.h>
 
 namespace qv::shell {
+namespace {
 
-void onMainThread(std::function<void()> task) {
+void addTask(gint priority, std::function<void()> task) {
     g_idle_add_full(
-        G_PRIORITY_DEFAULT,
+        priority,
         [](gpointer data) -> gboolean {
             (*static_cast<std::function<void()>*>(data))();
             return G_SOURCE_REMOVE;
@@ -14,5 +15,11 @@ void onMainThread(std::function<void()> task) {
         new std::function<void()>(std::move(task)),
         [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
 }
+
+}  // namespace
+
+void onMainThread(std::function<void()> task) { addTask(G_PRIORITY_DEFAULT, std::move(task)); }
+
+void whenMainThreadIdle(std::function<void()> task) { addTask(G_PRIORITY_LOW, std::move(task)); }
 
 }  // namespace qv::shell

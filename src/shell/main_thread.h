@@ -7,5 +7,8 @@ namespace qv::shell {
 
 // Runs `task` on the GTK main thread; any thread may call it.
 void onMainThread(std::function<void()> task);
+// Runs `task` on the GTK main thread once nothing more urgent waits there: drawing, input and the web process's
+// messages go first.
+void whenMainThreadIdle(std::function<void()> task);
 
 }  // namespace qv::shell

@@ -39,15 +39,9 @@ private:
     bool ended_ = false;
 };
 
-void startStartup(const ShellOptions& options, Session& session) {
-    if (!options.startup) return;
-    std::thread([startup = options.startup, &session] {
-        guarded("[STARTUP] Start-up", [&] { startup(session); });
-    }).detach();
-}
-
 // The loopback bridge when both of its settings are given.
-Result<std::unique_ptr<LoopbackBridge>> startLoopbackBridge(const ShellOptions& options, EventHub& events) {
+Result<std::unique_ptr<LoopbackBridge>> startLoopbackBridge(const ShellOptions& options, const Core& core,
+                                                            EventHub& events) {
     const std::string address = settings::text("QV_BRIDGE_ADDR");
     const std::string token = settings::text("QV_BRIDGE_TOKEN");
     if (address.empty() && token.empty()) return std::unique_ptr<LoopbackBridge>();
@@ -57,20 +51,36 @@ Result<std::unique_ptr<LoopbackBridge>> startLoopbackBridge(const ShellOptions& 
     }
     auto parsed = parseBridgeAddress(address);
     if (!parsed) return wrap("failed to start the bridge", parsed.error());
-    auto bridge = std::make_unique<LoopbackBridge>(options.methods, events, options.page, token);
+    auto bridge = std::make_unique<LoopbackBridge>(core.methods, events, options.page, token);
     if (auto port = bridge->start(*parsed); !port) return wrap("failed to start the bridge", port.error());
     return bridge;
 }
 
+// The core's part of a run, once its front is attached: the close hook, the loopback bridge and the start-up task.
+Status beginCore(const ShellOptions& options, const Core& core, EventHub& events, Session& session,
+                 std::unique_ptr<LoopbackBridge>& bridge) {
+    session.setBeforeClose(core.beforeClose);
+    auto started = startLoopbackBridge(options, core, events);
+    if (!started) return started.error();
+    bridge = std::move(*started);
+    if (core.startup) {
+        std::thread([startup = core.startup, &session] {
+            guarded("[STARTUP] Start-up", [&] { startup(session); });
+        }).detach();
+    }
+    return {};
+}
+
 Status runHeadless(const ShellOptions& options, EventHub& events, Session& session) {
+    const auto core = options.buildCore();
+    if (!core) return {};
     // Lives for the process: a late quit request or signal may still reach it.
     static auto* headless = new Headless;
     session.attach(*headless);
     // Before the ready line, so that whoever reads it may already send a signal.
     endOnTermination(*headless);
-    auto bridge = startLoopbackBridge(options, events);
-    if (!bridge) return bridge.error();
-    startStartup(options, session);
+    std::unique_ptr<LoopbackBridge> bridge;
+    if (auto begun = beginCore(options, *core, events, session, bridge); !begun) return begun;
     headless->waitForEnd();
     return {};
 }
@@ -80,16 +90,11 @@ Status runHeadless(const ShellOptions& options, EventHub& events, Session& sessi
 Status run(const ShellOptions& options) {
     // These outlive the run: startup and call workers may still use them while the process ends.
     static auto* events = new EventHub;
-    static auto* session = new Session(*events, options.beforeClose);
+    static auto* session = new Session(*events);
     if (settings::enabled("QV_HEADLESS")) return runHeadless(options, *events, *session);
     std::unique_ptr<LoopbackBridge> bridge;
-    return runWindow(options, *events, *session, [&]() -> Status {
-        auto started = startLoopbackBridge(options, *events);
-        if (!started) return started.error();
-        bridge = std::move(*started);
-        startStartup(options, *session);
-        return {};
-    });
+    return runWindow(options, *events, *session,
+                     [&](const Core& core) { return beginCore(options, core, *events, *session, bridge); });
 }
 
 }  // namespace qv::shell

@@ -7,7 +7,9 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "app/method_table.h"
 #include "app/shell_context.h"
@@ -24,16 +26,26 @@ struct WindowOptions {
     std::array<std::uint8_t, 4> background{};  // R, G, B, A
 };
 
-struct ShellOptions {
-    WindowOptions window;
-    Page page;
-    // Where the page's storage (local storage and the like) persists.
-    std::filesystem::path dataFolder;
+// What the shell runs for the application once it has been built.
+struct Core {
     std::shared_ptr<const bridge::MethodTable> methods;
     // Runs once on a thread of its own when the shell starts.
     std::function<void(ShellContext&)> startup;
     // Asked before the shell ends, for the close button and for quit requests alike; true keeps it running.
     std::function<bool(ShellContext&)> beforeClose;
+};
+
+struct ShellOptions {
+    WindowOptions window;
+    Page page;
+    // Where the page's storage (local storage and the like) persists.
+    std::filesystem::path dataFolder;
+    // The names `Core::methods` will have: the page is loaded with them before the core exists.
+    std::vector<std::string> methodNames;
+    // Builds the core on the main thread. With a window it runs while the page loads, before the window is shown and
+    // before the main loop that dispatches the page's calls and the window's events. Empty when the core cannot be
+    // built, after saying why: the run then ends at once and no window is shown.
+    std::function<std::optional<Core>()> buildCore;
     // This process's claim on the data folder; a later start's request for the window shows it.
     SingleInstance* instance = nullptr;
 };

@@ -9,6 +9,7 @@
 #include <array>
 #include <deque>
 #include <functional>
+#include <utility>
 
 #include "app/page_messages.h"
 #include "core/log.h"
@@ -61,6 +62,7 @@ struct WebViewWindow::State {
     GtkWidget* window = nullptr;
     WebKitWebView* view = nullptr;
     bool ended = false;
+    std::function<void()> afterFirstLoad;
     // Page state, main thread only.
     bool pageReady = false;
     std::deque<Event> queuedEvents;
@@ -207,8 +209,11 @@ GtkWidget* openNewWindowExternally(WebKitWebView*, WebKitNavigationAction* actio
 }
 
 void trackLoad(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+    auto* state = static_cast<WebViewWindow::State*>(data);
     // A new document starts without subscribers; its runtime says when it is ready.
-    if (event == WEBKIT_LOAD_STARTED) static_cast<WebViewWindow::State*>(data)->pageReady = false;
+    if (event == WEBKIT_LOAD_STARTED) state->pageReady = false;
+    if (event == WEBKIT_LOAD_FINISHED && state->afterFirstLoad)
+        whenMainThreadIdle(std::exchange(state->afterFirstLoad, {}));
 }
 
 gboolean askBeforeClose(GtkWidget*, GdkEvent*, gpointer data) {
@@ -251,14 +256,13 @@ WebViewWindow::WebViewWindow(std::unique_ptr<State> state) : state_(std::move(st
 WebViewWindow::~WebViewWindow() { state_->events->unsubscribe(state_->subscription); }
 
 Result<std::unique_ptr<WebViewWindow>> WebViewWindow::open(const WindowOptions& options, Page page,
-                                                           std::shared_ptr<const bridge::MethodTable> methods,
+                                                           const std::vector<std::string>& methodNames,
                                                            EventHub& events, Session& session,
                                                            const std::filesystem::path& dataFolder) {
     if (!gtk_init_check(nullptr, nullptr)) return Error("failed to open the window: no display available");
     auto state = std::make_unique<State>();
     State* self = state.get();
     self->page = std::move(page);
-    self->methods = std::move(methods);
     self->events = &events;
     self->session = &session;
 
@@ -273,7 +277,7 @@ Result<std::unique_ptr<WebViewWindow>> WebViewWindow::open(const WindowOptions& 
     WebKitUserContentManager* content = webkit_user_content_manager_new();
     webkit_user_content_manager_register_script_message_handler_with_reply(content, kHandlerName, nullptr);
     g_signal_connect(content, "script-message-with-reply-received::qv", G_CALLBACK(receiveMessage), self);
-    const std::string runtime = runtimeScript(Transport::WebView, self->methods->names(), self->page.origins);
+    const std::string runtime = runtimeScript(Transport::WebView, methodNames, self->page.origins);
     WebKitUserScript* script = webkit_user_script_new(runtime.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(content, script);
@@ -314,12 +318,18 @@ Result<std::unique_ptr<WebViewWindow>> WebViewWindow::open(const WindowOptions& 
     self->subscription =
         events.subscribe([self](const Event& event) { onMainThread([self, event] { self->deliver(event); }); });
 
+    // The web process starts now and does its own start-up while the caller builds the core.
     webkit_web_view_load_uri(self->view, (std::string(kPageOrigin) + "/index.html").c_str());
-    gtk_widget_show_all(self->window);
     return std::unique_ptr<WebViewWindow>(new WebViewWindow(std::move(state)));
 }
 
-void WebViewWindow::run() { gtk_main(); }
+void WebViewWindow::serve(std::shared_ptr<const bridge::MethodTable> methods) { state_->methods = std::move(methods); }
+
+void WebViewWindow::run(std::function<void()> afterFirstLoad) {
+    state_->afterFirstLoad = std::move(afterFirstLoad);
+    gtk_widget_show_all(state_->window);
+    gtk_main();
+}
 
 void WebViewWindow::end() {
     onMainThread([self = state_.get()] { self->close(); });

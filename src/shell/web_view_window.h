@@ -3,7 +3,10 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "app/method_table.h"
 #include "core/error.h"
@@ -16,15 +19,18 @@ namespace qv::shell {
 
 class WebViewWindow : public Frontend {
 public:
-    // Fails when there is no display to open the window on. The page's storage persists under `dataFolder`.
+    // Starts loading the page, whose runtime offers `methodNames`, and leaves the window unshown until `run`. Fails
+    // when there is no display to open the window on. The page's storage persists under `dataFolder`.
     static Result<std::unique_ptr<WebViewWindow>> open(const WindowOptions& options, Page page,
-                                                       std::shared_ptr<const bridge::MethodTable> methods,
-                                                       EventHub& events, Session& session,
-                                                       const std::filesystem::path& dataFolder);
+                                                       const std::vector<std::string>& methodNames, EventHub& events,
+                                                       Session& session, const std::filesystem::path& dataFolder);
     ~WebViewWindow() override;
 
-    // Runs the main loop until the window is gone.
-    void run();
+    // The page's calls go to `methods`; before `run`, which is what dispatches them.
+    void serve(std::shared_ptr<const bridge::MethodTable> methods);
+    // Shows the window and runs the main loop until the window is gone. `afterFirstLoad` runs on the main thread once,
+    // when the loop is idle after the page's first load has finished.
+    void run(std::function<void()> afterFirstLoad);
 
     void end() override;
     void minimize() override;

@@ -1,6 +1,8 @@
 #include "shell/window_run.h"
 
 #include <atomic>
+#include <memory>
+#include <optional>
 
 #include "shell/call_runner.h"
 #include "shell/main_thread.h"
@@ -10,22 +12,30 @@
 namespace qv::shell {
 namespace {
 
-// The window with the monitoring indicator beside it. While a notification-area host shows the indicator, minimising
-// hides the window there; without one the window is iconified to the task bar.
+// The window with the monitoring indicator beside it. The indicator's D-Bus work would hold up the window's first
+// paint, so it is created once the page has loaded; until then minimising iconifies, and the latest view waits.
+// While a notification-area host shows the indicator, minimising hides the window there; without one the window is
+// iconified to the task bar.
 class WindowWithIndicator : public Frontend {
 public:
     WindowWithIndicator(WebViewWindow& window, std::shared_ptr<const bridge::MethodTable> methods)
-        : window_(window),
-          // The menu goes the page's way: the same bound methods, on workers of their own.
-          indicator_({.show = [methods] { runCall(methods, "RestoreFromTray", bridge::Json::array(), ignoreOutcome); },
-                      .quit = [methods] { runCall(methods, "QuitApp", bridge::Json::array(), ignoreOutcome); },
-                      .hostLost = [this] { bringBackHidden(); }}) {}
+        : window_(window), methods_(std::move(methods)) {}
+
+    // On the main thread.
+    void createIndicator() {
+        // The menu goes the page's way: the same bound methods, on workers of their own.
+        indicator_ = std::make_unique<StatusIndicator>(StatusIndicator::Actions{
+            .show = [methods = methods_] { runCall(methods, "RestoreFromTray", bridge::Json::array(), ignoreOutcome); },
+            .quit = [methods = methods_] { runCall(methods, "QuitApp", bridge::Json::array(), ignoreOutcome); },
+            .hostLost = [this] { bringBackHidden(); }});
+        if (latestView_) indicator_->display(*latestView_);
+    }
 
     void end() override { window_.end(); }
     // Decided on the main thread, after the indicator has heard whatever its host said before this request.
     void minimize() override {
         onMainThread([this] {
-            if (indicator_.hostPresent()) {
+            if (indicator_ && indicator_->hostPresent()) {
                 hidden_ = true;
                 window_.hide();
             } else {
@@ -37,7 +47,12 @@ public:
         hidden_ = false;
         window_.show();
     }
-    void showIndicator(const IndicatorView& view) override { indicator_.display(view); }
+    void showIndicator(const IndicatorView& view) override {
+        onMainThread([this, view] {
+            latestView_ = view;
+            if (indicator_) indicator_->display(view);
+        });
+    }
 
 private:
     static void ignoreOutcome(bridge::CallOutcome) {}
@@ -50,24 +65,31 @@ private:
     }
 
     WebViewWindow& window_;
+    std::shared_ptr<const bridge::MethodTable> methods_;
     std::atomic<bool> hidden_{false};
-    StatusIndicator indicator_;
+    // Main thread only.
+    std::unique_ptr<StatusIndicator> indicator_;
+    std::optional<IndicatorView> latestView_;
 };
 
 }  // namespace
 
 Status runWindow(const ShellOptions& options, EventHub& events, Session& session,
-                 const std::function<Status()>& begin) {
+                 const std::function<Status(const Core&)>& begin) {
     auto opened =
-        WebViewWindow::open(options.window, options.page, options.methods, events, session, options.dataFolder);
+        WebViewWindow::open(options.window, options.page, options.methodNames, events, session, options.dataFolder);
+    // Built while the web process starts; nothing of the page or the window reaches the core before the main loop.
+    const auto core = options.buildCore();
+    if (!core) return {};
     if (!opened) return opened.error();
     // Live for the process: call workers may still ask them for window actions after the loop has ended.
     static auto* window = opened->release();
-    static auto* front = new WindowWithIndicator(*window, options.methods);
+    static auto* front = new WindowWithIndicator(*window, core->methods);
+    window->serve(core->methods);
     session.attach(*front);
     if (options.instance) options.instance->onShowRequested([&session] { session.show(); });
-    if (auto begun = begin(); !begun) return begun;
-    window->run();
+    if (auto begun = begin(*core); !begun) return begun;
+    window->run([] { front->createIndicator(); });
     return {};
 }
 

@@ -11,8 +11,10 @@
 
 namespace qv::shell {
 
-// Opens the window and attaches it to `session`, calls `begin` (the bridge and the start-up task) once the window can
-// take events, and runs until the window is gone. An error of `begin` ends the run with that error.
-Status runWindow(const ShellOptions& options, EventHub& events, Session& session, const std::function<Status()>& begin);
+// Opens the window and starts loading its page, builds the core meanwhile, attaches the window to `session`, calls
+// `begin` (the bridge and the start-up task) with the core, then shows the window and runs until it is gone. An error
+// of `begin` ends the run with that error; a core that cannot be built ends it before the window is shown.
+Status runWindow(const ShellOptions& options, EventHub& events, Session& session,
+                 const std::function<Status(const Core&)>& begin);
 
 }  // namespace qv::shell

@@ -5,7 +5,9 @@
 
 namespace qv::shell {
 
-Status runWindow(const ShellOptions&, EventHub&, Session&, const std::function<Status()>&) {
+Status runWindow(const ShellOptions& options, EventHub&, Session&, const std::function<Status(const Core&)>&) {
+    // The store is still set up, as a start with a window would.
+    if (!options.buildCore()) return {};
     log::line(
         "ℹ️ [SHELL] The window needs the WebView2 build of qv-desktop; set QV_HEADLESS=1 (with QV_BRIDGE_ADDR and "
         "QV_BRIDGE_TOKEN) to run the core headless");
