@@ -92,11 +92,15 @@ std::optional<Window> XSession::findWindow(pid_t pid, const std::string& title) 
 
 std::optional<Window> XSession::waitForWindow(pid_t pid, const std::string& title) {
     std::optional<Window> found;
-    waitUntil([&] {
+    // On the screen, not only created: a window is built (and its page loads) before it is shown, and its size hints
+    // are only set when it is shown.
+    const bool shown = waitUntil([&] {
         found = findWindow(pid, title);
-        return found.has_value();
+        XWindowAttributes attributes{};
+        return found && XGetWindowAttributes(display_, *found, &attributes) != 0 &&
+               attributes.map_state != IsUnmapped;
     });
-    return found;
+    return shown ? found : std::nullopt;
 }
 
 bool XSession::waitForNoWindow(pid_t pid, const std::string& title) {

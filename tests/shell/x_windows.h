@@ -20,7 +20,7 @@ public:
 
     bool connected() const { return display_ != nullptr; }
 
-    // The top-level window of `pid` titled `title`, waiting for it to appear (bounded).
+    // The top-level window of `pid` titled `title`, waiting for it to be on the screen (bounded).
     std::optional<Window> waitForWindow(pid_t pid, const std::string& title);
     // True once no window of `pid` titled `title` remains (bounded wait).
     bool waitForNoWindow(pid_t pid, const std::string& title);
