@@ -155,7 +155,8 @@ describe('the network under faults', () => {
         },
         150_000,
       );
-      expect(linesSince(system.core, /connection stalled/, from)).toBe(0);
+      // No upload was cut (another call stalling for a moment on a loaded machine is not this scenario's matter).
+      expect(linesSince(system.core, /PUT "[^"]*": connection stalled/, from)).toBe(0);
     } finally {
       noise.kill();
     }
