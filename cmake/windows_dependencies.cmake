@@ -28,6 +28,8 @@ qv_windows_library(PNG::PNG LIBS "${lib}/libpng16.a" ZLIB::ZLIB)
 qv_windows_library(fmt::fmt DEFINES FMT_HEADER_ONLY)
 qv_windows_library(nlohmann_json::nlohmann_json)
 qv_windows_library(PkgConfig::HTTPLIB LIBS ws2_32 crypt32)
+# The loopback bridge's listening backlog (cpp-httplib's own is 5); on Linux the bridge raises it on its socket.
+add_compile_definitions(CPPHTTPLIB_LISTEN_BACKLOG=SOMAXCONN)
 
 # POSIX spellings the core's file handling uses; localtime_r from MinGW's own headers.
 add_compile_definitions(_POSIX_THREAD_SAFE_FUNCTIONS)

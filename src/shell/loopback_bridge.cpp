@@ -125,6 +125,10 @@ public:
           token_(std::move(token)),
           stopGrace_(stopGrace) {
         http_.new_task_queue = [] { return new httplib::ThreadPool(kHandlerThreads); };
+        http_.set_socket_options([this](socket_t socket) {
+            httplib::default_socket_options(socket);
+            listeningSocket_ = socket;
+        });
         http_.set_payload_max_length(kMaxBodyBytes);
         http_.set_error_handler(
             httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& response) {
@@ -167,6 +171,11 @@ public:
         } else if (!http_.bind_to_port(address.host, port)) {
             return Error("failed to bind the bridge to " + address.host + ":" + std::to_string(port));
         }
+        // cpp-httplib listens with a backlog of 5: a burst of connections overflows it, and a connection whose
+        // handshake was dropped sends its request only after retransmission, later than the server waits for it, so
+        // the call ends with no answer. A second listen() raises the backlog of the listening socket (Winsock keeps
+        // the first one: the Windows build compiles cpp-httplib with a larger backlog instead).
+        ::listen(listeningSocket_, SOMAXCONN);
         origin_ = "http://" + address.host + ":" + std::to_string(port);
         host_ = address.host + ":" + std::to_string(port);
         return port;
@@ -299,6 +308,7 @@ private:
     std::string host_;
     std::string origin_;
     httplib::Server http_;
+    socket_t listeningSocket_ = INVALID_SOCKET;
     std::mutex mutex_;
     bool stopping_ = false;
     std::set<std::shared_ptr<EventStream>> streams_;
