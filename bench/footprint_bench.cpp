@@ -122,12 +122,29 @@ struct Started {
     int output = -1;  // the program's standard output
 };
 
-Started start(const std::string& program, const std::filesystem::path& home, const std::string& busAddress) {
+// Starts args[0] (looked up on PATH unless a path) with `envp`, its standard output into a pipe; pid -1 on failure.
+Started spawnWithOutput(std::vector<std::string> args, char* const* envp) {
     int pipeEnds[2];
     if (::pipe2(pipeEnds, O_CLOEXEC) != 0) return {};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
+    std::vector<char*> argv;
+    for (auto& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    Started started;
+    if (posix_spawnp(&started.pid, argv[0], &actions, nullptr, argv.data(), envp) != 0) started.pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipeEnds[1]);
+    if (started.pid < 0) {
+        ::close(pipeEnds[0]);
+        return {};
+    }
+    started.output = pipeEnds[0];
+    return started;
+}
+
+Started start(const std::string& program, const std::filesystem::path& home, const std::string& busAddress) {
     std::vector<std::string> environment;
     for (char** variable = environ; *variable != nullptr; ++variable) {
         const std::string text = *variable;
@@ -138,14 +155,8 @@ Started start(const std::string& program, const std::filesystem::path& home, con
     std::vector<char*> envp;
     for (auto& text : environment) envp.push_back(text.data());
     envp.push_back(nullptr);
-    std::string path = program;
-    char* argv[] = {path.data(), nullptr};
-    Started started;
-    if (posix_spawn(&started.pid, path.c_str(), &actions, nullptr, argv, envp.data()) != 0) started.pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(pipeEnds[1]);
-    ::fcntl(pipeEnds[0], F_SETFL, O_NONBLOCK);
-    started.output = pipeEnds[0];
+    const Started started = spawnWithOutput({program}, envp.data());
+    if (started.output >= 0) ::fcntl(started.output, F_SETFL, O_NONBLOCK);
     return started;
 }
 
@@ -195,26 +206,16 @@ void removeHome(const std::filesystem::path& home) {
 class SessionBus {
 public:
     SessionBus() {
-        int pipeEnds[2];
-        if (::pipe2(pipeEnds, O_CLOEXEC) != 0) return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
-        char program[] = "dbus-daemon";
-        char session[] = "--session";
-        char noFork[] = "--nofork";
-        char printAddress[] = "--print-address=1";
-        char* argv[] = {program, session, noFork, printAddress, nullptr};
-        if (posix_spawnp(&pid_, program, &actions, nullptr, argv, environ) != 0) pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(pipeEnds[1]);
+        const Started daemon = spawnWithOutput({"dbus-daemon", "--session", "--nofork", "--print-address=1"}, environ);
+        pid_ = daemon.pid;
+        if (pid_ < 0) return;
         // The daemon prints its address once it listens; end of file means it failed to start.
         char buffer[512];
         ssize_t count = 0;
-        while (address_.find('\n') == std::string::npos && (count = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0) {
+        while (address_.find('\n') == std::string::npos && (count = ::read(daemon.output, buffer, sizeof buffer)) > 0) {
             address_.append(buffer, static_cast<std::size_t>(count));
         }
-        ::close(pipeEnds[0]);
+        ::close(daemon.output);
         address_ = address_.substr(0, address_.find('\n'));
     }
     ~SessionBus() {
