@@ -22,8 +22,9 @@
 #include <sstream>
 #include <string>
 #include <thread>
-#include <unordered_set>
 #include <vector>
+
+#include "footprint_bench_text.h"
 
 extern char** environ;
 
@@ -34,8 +35,6 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kStartLimit = std::chrono::seconds(60);
 constexpr auto kEndLimit = std::chrono::seconds(10);
 constexpr auto kPollEvery = std::chrono::milliseconds(10);
-// Anti-aliased text brings many shades; a window's plain background, or a blank page, brings one or two.
-constexpr std::size_t kTextColours = 8;
 
 std::int64_t monotonicNanoseconds() {
     timespec now{};
@@ -50,14 +49,17 @@ public:
     ~Screen() { xcb_disconnect(connection_); }
     bool ok() const { return xcb_connection_has_error(connection_) == 0; }
 
-    std::vector<std::uint32_t> grab() {
-        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
-        const auto width = std::min<std::uint16_t>(screen->width_in_pixels, 1920);
-        auto* reply = xcb_get_image_reply(connection_,
-                                          xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root, 0, 0,
-                                                        width, screen->height_in_pixels, ~0u),
-                                          nullptr);
-        std::vector<std::uint32_t> pixels;
+    // Pixels to a row of what `grab` returns; only on a connection that is ok.
+    std::size_t width() const { return std::min<std::uint16_t>(root()->width_in_pixels, 1920); }
+
+    qv::bench::ScreenPixels grab() {
+        const xcb_screen_t* screen = root();
+        auto* reply =
+            xcb_get_image_reply(connection_,
+                                xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root, 0, 0,
+                                              static_cast<std::uint16_t>(width()), screen->height_in_pixels, ~0u),
+                                nullptr);
+        qv::bench::ScreenPixels pixels;
         if (reply != nullptr) {
             const auto* data = reinterpret_cast<const std::uint32_t*>(xcb_get_image_data(reply));
             pixels.assign(data, data + xcb_get_image_data_length(reply) / 4);
@@ -67,19 +69,10 @@ public:
     }
 
 private:
+    const xcb_screen_t* root() const { return xcb_setup_roots_iterator(xcb_get_setup(connection_)).data; }
+
     xcb_connection_t* connection_;
 };
-
-// True once the pixels that changed since `before` hold enough shades to be rendered text.
-bool showsText(const std::vector<std::uint32_t>& before, const std::vector<std::uint32_t>& now) {
-    std::unordered_set<std::uint32_t> shades;
-    for (std::size_t i = 0; i < std::min(before.size(), now.size()); ++i) {
-        if (now[i] != before[i] && shades.insert(now[i] & 0xFFFFFF).second && shades.size() >= kTextColours) {
-            return true;
-        }
-    }
-    return false;
-}
 
 std::vector<pid_t> processTree(pid_t root) {
     std::vector<pid_t> tree{root};
@@ -274,7 +267,7 @@ Measured measure(const std::string& program, Screen& screen, const std::string& 
     std::int64_t paintedAt = 0, loadedAt = 0;
     const auto deadline = Clock::now() + kStartLimit;
     while (paintedAt == 0 && Clock::now() < deadline) {
-        if (showsText(before, screen.grab())) paintedAt = monotonicNanoseconds();
+        if (qv::bench::showsText(before, screen.grab(), screen.width())) paintedAt = monotonicNanoseconds();
         loadedAt = loadedAt != 0 ? loadedAt : loadFinishedStamp(started.output, output);
         std::this_thread::sleep_for(kPollEvery);
     }
