@@ -301,6 +301,8 @@ Result<std::unique_ptr<WebViewWindow>> WebViewWindow::open(const WindowOptions& 
     g_signal_connect(self->view, "permission-request", G_CALLBACK(decidePermission), self);
     g_signal_connect(self->view, "create", G_CALLBACK(openNewWindowExternally), self);
     g_signal_connect(self->view, "load-changed", G_CALLBACK(trackLoad), self);
+    // The web process starts now and does its own start-up while the window and then the core are built.
+    webkit_web_view_load_uri(self->view, (std::string(kPageOrigin) + "/index.html").c_str());
 
     self->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(self->window), options.title.c_str());
@@ -317,9 +319,6 @@ Result<std::unique_ptr<WebViewWindow>> WebViewWindow::open(const WindowOptions& 
 
     self->subscription =
         events.subscribe([self](const Event& event) { onMainThread([self, event] { self->deliver(event); }); });
-
-    // The web process starts now and does its own start-up while the caller builds the core.
-    webkit_web_view_load_uri(self->view, (std::string(kPageOrigin) + "/index.html").c_str());
     return std::unique_ptr<WebViewWindow>(new WebViewWindow(std::move(state)));
 }
 
