@@ -1,15 +1,14 @@
 // ResizeImage on every benchmark frame (the folder's and synthetic ones, each stored as libpng's defaults write it),
 // against a baseline measured in the same run: the whole image decoded at once, the same sampling, and libpng's
-// default encoder settings (adaptive row filters, level 6). Also reports the peak heap of one resize as a multiple of
-// the decoded source image.
+// default encoder settings (adaptive row filters, level 6). Also reports how much the process's resident memory grew at
+// its peak during one resize, as a multiple of the decoded source image.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -22,26 +21,26 @@
 
 namespace {
 
-// Heap accounting for the memory figure: every operator new of the process, with the size kept before the block.
-std::atomic<std::size_t> liveBytes{0};
-std::atomic<std::size_t> peakBytes{0};
-
-void* countedAlloc(std::size_t size) {
-    auto* block = static_cast<std::size_t*>(std::malloc(size + sizeof(std::max_align_t)));
-    if (block == nullptr) throw std::bad_alloc();
-    *block = size;
-    const std::size_t live = liveBytes += size;
-    std::size_t peak = peakBytes.load();
-    while (live > peak && !peakBytes.compare_exchange_weak(peak, live)) {
+// Kilobytes of a "Vm...:" line of /proc/self/status.
+std::size_t statusKilobytes(const std::string& field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.starts_with(field + ":")) return std::stoul(line.substr(field.size() + 1));
     }
-    return reinterpret_cast<char*>(block) + sizeof(std::max_align_t);
+    return 0;
 }
 
-void countedFree(void* pointer) {
-    if (pointer == nullptr) return;
-    auto* block = reinterpret_cast<std::size_t*>(static_cast<char*>(pointer) - sizeof(std::max_align_t));
-    liveBytes -= *block;
-    std::free(block);
+// The resident memory's growth at its peak while `work` runs: every kind of memory counts (the heap, the encoder's
+// mapped work buffers, the compressors' tables). Freed heap the allocator still holds is handed back first, so that
+// the growth is not hidden in memory left over from earlier work.
+template <typename Work>
+std::size_t peakResidentGrowth(Work&& work) {
+    ::malloc_trim(0);
+    std::ofstream("/proc/self/clear_refs") << "5";  // resets the peak to the current resident size
+    const std::size_t before = statusKilobytes("VmRSS");
+    work();
+    return (statusKilobytes("VmHWM") - before) * 1024;
 }
 
 const std::filesystem::path kWork = std::filesystem::temp_directory_path() / "qv-resize-bench";
@@ -61,16 +60,14 @@ void BM_ResizeImage(benchmark::State& state, const qv::bench::BenchFrame& frame)
     {
         qv::bench::QuietStdout quiet;
         for (auto _ : state) {
-            const std::size_t before = liveBytes.load();
-            peakBytes = before;
             auto result = qv::sync::ResizeImage(source.string());
             if (!result) {
                 state.SkipWithError(result.error().message().c_str());
                 break;
             }
-            peak = std::max(peak, peakBytes.load() - before);
             resized = *result;
         }
+        peak = peakResidentGrowth([&] { resized = *qv::sync::ResizeImage(source.string()); });
     }
     const double decodedBytes = 1920.0 * 1080 * 4;
     state.counters["file_KB"] = static_cast<double>(std::filesystem::file_size(resized)) / 1000;
@@ -108,13 +105,6 @@ void registerResizeBenchmarks() {
 }
 
 }  // namespace
-
-void* operator new(std::size_t size) { return countedAlloc(size); }
-void* operator new[](std::size_t size) { return countedAlloc(size); }
-void operator delete(void* pointer) noexcept { countedFree(pointer); }
-void operator delete[](void* pointer) noexcept { countedFree(pointer); }
-void operator delete(void* pointer, std::size_t) noexcept { countedFree(pointer); }
-void operator delete[](void* pointer, std::size_t) noexcept { countedFree(pointer); }
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);

@@ -6,11 +6,14 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "imaging/png_codec.h"
 #include "imaging/png_format.h"
+#include "imaging/repeated_rows_block.h"
 #include "imaging/row_filter.h"
+#include "platform/large_buffer.h"
 
 namespace qv::imaging {
 namespace {
@@ -33,22 +36,19 @@ constexpr std::size_t kSampleStep = 16;
 constexpr std::size_t kIdatChunkBytes = std::size_t{1} << 18;
 
 using ByteSink = std::function<bool(const std::uint8_t* data, std::size_t length)>;
+// Told the whole file's size before its first byte is written.
+using SizeNotice = std::function<void(std::size_t fileBytes)>;
 
-// A buffer that grows as needed, for the work of one image.
+// A buffer that grows as needed, for the work of one image; null when the system has no memory for it.
 class Scratch {
 public:
-    // Room for size bytes, left uninitialised until written: zero-filling would cost more than filtering the rows.
     std::uint8_t* reserve(std::size_t size) {
-        if (size > capacity_) {
-            data_ = std::make_unique_for_overwrite<std::uint8_t[]>(size);
-            capacity_ = size;
-        }
-        return data_.get();
+        if (size > buffer_.size()) buffer_ = platform::LargeBuffer(size);
+        return buffer_.data();
     }
 
 private:
-    std::unique_ptr<std::uint8_t[]> data_;
-    std::size_t capacity_ = 0;
+    platform::LargeBuffer buffer_;
 };
 
 struct EncodeScratch {
@@ -89,26 +89,37 @@ bool isOpaque(const RgbaImage& image) {
 }
 
 void dropAlpha(const std::uint8_t* rgba, std::size_t pixels, std::uint8_t* rgb) {
-    for (std::size_t i = 0; i < pixels; ++i) {
-        rgb[3 * i] = rgba[4 * i];
-        rgb[3 * i + 1] = rgba[4 * i + 1];
-        rgb[3 * i + 2] = rgba[4 * i + 2];
-    }
+    if (pixels == 0) return;
+    // Whole pixels are moved, each one's alpha byte overwritten by the next pixel: word moves instead of byte moves.
+    // The last pixel has no room for its fourth byte.
+    for (std::size_t i = 0; i + 1 < pixels; ++i) std::memcpy(rgb + 3 * i, rgba + 4 * i, 4);
+    std::memcpy(rgb + 3 * (pixels - 1), rgba + 4 * (pixels - 1), 3);
 }
+
+// Rows that repeat the row above, from first on.
+struct RowRun {
+    std::size_t first = 0;
+    std::size_t count = 0;
+};
 
 // Every row as the deflate stream's input: its filter type byte, then its filtered bytes.
 struct FilteredRows {
     Bytes bytes;
     std::size_t rowBytes = 0;      // with the type byte
     std::size_t repeatedRows = 0;  // rows equal to the one above
+    std::vector<RowRun> repeats;   // those rows, run by run
+
+    std::size_t count() const { return bytes.size / rowBytes; }
 };
 
-FilteredRows filteredRows(const RgbaImage& image, int channels, Scratch& into) {
+Result<FilteredRows> filteredRows(const RgbaImage& image, int channels, Scratch& into) {
     const auto width = static_cast<std::size_t>(image.width);
     const std::size_t rowBytes = width * channels;
     const std::size_t filteredRowBytes = rowBytes + 1;
-    FilteredRows out{{into.reserve(filteredRowBytes * image.height), filteredRowBytes * image.height},
-                     filteredRowBytes};
+    FilteredRows out;
+    out.bytes = {into.reserve(filteredRowBytes * image.height), filteredRowBytes * image.height};
+    out.rowBytes = filteredRowBytes;
+    if (out.bytes.data == nullptr) return Error("png encode: out of memory");
     AdaptiveRowFilter filter(rowBytes, channels);
     // RGB rows are packed from the RGBA pixels into two buffers that take turns: the current row and the one above.
     std::vector<std::uint8_t> packed(channels == 3 ? 2 * rowBytes : 0);
@@ -121,6 +132,11 @@ FilteredRows filteredRows(const RgbaImage& image, int channels, Scratch& into) {
         if (y > 0 && std::memcmp(row, image.row(y - 1), image.stride()) == 0) {
             filter.repeatRowAbove(filtered);
             ++out.repeatedRows;
+            const auto at = static_cast<std::size_t>(y);
+            if (out.repeats.empty() || out.repeats.back().first + out.repeats.back().count != at) {
+                out.repeats.push_back({at, 0});
+            }
+            ++out.repeats.back().count;
             continue;
         }
         if (channels == 3) {
@@ -139,45 +155,98 @@ Result<Bytes> deflateWithLibdeflate(const Bytes& input, int level, Scratch& into
     if (!compressor) return Error("png encode: out of memory");
     const std::size_t bound = libdeflate_zlib_compress_bound(compressor.get(), input.size);
     Bytes out{into.reserve(bound), 0};
+    if (out.data == nullptr) return Error("png encode: out of memory");
     out.size = libdeflate_zlib_compress(compressor.get(), input.data, input.size, out.data, bound);
     if (out.size == 0) return Error("png encode: compression failed");
     return out;
 }
 
-// zlib at its default level, with the strategy Z_RLE restricted to repeats of the previous byte: on long runs of one
-// value shorter than any general search. zlib writes the raw stream and the zlib wrapper is added here, since
-// libdeflate's checksum is many times faster.
-Result<Bytes> deflateWithZlib(const Bytes& input, int strategy, Scratch& into) {
-    z_stream stream{};
-    if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, strategy) != Z_OK) {
-        return Error("png encode: out of memory");
+class ZlibStream {
+public:
+    explicit ZlibStream(int strategy) {
+        ok_ = deflateInit2(&stream_, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, strategy) == Z_OK;
     }
+    ~ZlibStream() {
+        if (ok_) deflateEnd(&stream_);
+    }
+    ZlibStream(const ZlibStream&) = delete;
+    ZlibStream& operator=(const ZlibStream&) = delete;
+
+    bool ok() const { return ok_; }
+    z_stream* operator->() { return &stream_; }
+    z_stream* get() { return &stream_; }
+
+private:
+    z_stream stream_{};
+    bool ok_ = false;
+};
+
+// Deflates all of input into out (at most capacity bytes) with flush: Z_SYNC_FLUSH to go on at a byte boundary,
+// Z_FINISH to end the stream. The bytes written, or none when out was too small.
+std::optional<std::size_t> deflateAll(ZlibStream& stream, const std::uint8_t* input, std::size_t size, int flush,
+                                      std::uint8_t* out, std::size_t capacity) {
+    stream->next_in = const_cast<std::uint8_t*>(input);
+    stream->avail_in = static_cast<uInt>(size);
+    stream->next_out = out;
+    stream->avail_out = static_cast<uInt>(capacity);
+    const int status = ::deflate(stream.get(), flush);
+    const bool done = flush == Z_FINISH ? status == Z_STREAM_END : status == Z_OK && stream->avail_out > 0;
+    if (!done || stream->avail_in != 0) return std::nullopt;
+    return capacity - stream->avail_out;
+}
+
+// A run of repeated rows this long or longer is written as a block of its own (see deflateWithZlib).
+constexpr std::size_t kOwnBlockRunBytes = std::size_t{256} << 10;
+
+// zlib at its default level, with the strategy Z_RLE restricted to repeats of the previous byte: on long runs of one
+// value shorter than any general search. Each run of repeated rows in blockRuns that holds kOwnBlockRunBytes or more
+// becomes a block of its own, written without a search (the stream starts afresh after it, which costs nothing: a
+// reference could only reach into the run). zlib writes raw blocks and the zlib wrapper is added here, since
+// libdeflate's checksum is many times faster.
+Result<Bytes> deflateWithZlib(const Bytes& input, int strategy, Scratch& into,
+                              const std::vector<RowRun>& blockRuns = {}, std::size_t rowBytes = 0) {
+    ZlibStream stream(strategy);
+    if (!stream.ok()) return Error("png encode: out of memory");
     constexpr std::size_t kHeaderBytes = 2, kChecksumBytes = 4;
-    const std::size_t bound = deflateBound(&stream, input.size);
-    Bytes out{into.reserve(kHeaderBytes + bound + kChecksumBytes), 0};
-    stream.next_in = input.data;
-    stream.avail_in = static_cast<uInt>(input.size);
-    stream.next_out = out.data + kHeaderBytes;
-    stream.avail_out = static_cast<uInt>(bound);
-    const int status = ::deflate(&stream, Z_FINISH);
-    const std::size_t deflated = stream.total_out;
-    deflateEnd(&stream);
-    if (status != Z_STREAM_END) return Error("png encode: compression failed");
+    // Each piece of zlib's may end with a flush, and each run's block is far smaller than its rows.
+    constexpr std::size_t kPieceSlack = 64;
+    const std::size_t bound = deflateBound(stream.get(), input.size) + (blockRuns.size() + 1) * kPieceSlack;
+    Bytes out{into.reserve(kHeaderBytes + bound + kChecksumBytes), kHeaderBytes};
+    if (out.data == nullptr) return Error("png encode: out of memory");
+    const std::uint8_t* pending = input.data;  // what zlib has not seen yet
+    const std::uint8_t* const end = input.data + input.size;
+    const auto room = [&] { return kHeaderBytes + bound - out.size; };
+    const auto deflatePiece = [&](const std::uint8_t* upTo, int flush) {
+        const auto written = deflateAll(stream, pending, upTo - pending, flush, out.data + out.size, room());
+        if (written) out.size += *written;
+        return written.has_value();
+    };
+    for (const RowRun& run : blockRuns) {
+        if (run.count * rowBytes < kOwnBlockRunBytes) continue;
+        if (!deflatePiece(input.data + run.first * rowBytes, Z_SYNC_FLUSH) ||
+            room() < repeatedRowsBlockBound(rowBytes, run.count)) {
+            return Error("png encode: compression failed");
+        }
+        out.size += writeRepeatedRowsBlock(rowBytes, run.count, out.data + out.size);
+        pending = input.data + (run.first + run.count) * rowBytes;
+        deflateReset(stream.get());
+    }
+    if (!deflatePiece(end, Z_FINISH)) return Error("png encode: compression failed");
     // Deflate with a 32 KiB window, default level; the header's check bits make it a multiple of 31.
     out.data[0] = 0x78;
     out.data[1] = 0x9C;
-    png::putBigEndian(out.data + kHeaderBytes + deflated, libdeflate_adler32(1, input.data, input.size));
-    out.size = kHeaderBytes + deflated + kChecksumBytes;
+    png::putBigEndian(out.data + out.size, libdeflate_adler32(1, input.data, input.size));
+    out.size += kChecksumBytes;
     return out;
 }
 
 // Every kSampleStep-th filtered row: compressing these tells the kind of content for a small part of the cost.
-Bytes sampleRows(const Bytes& rows, std::size_t filteredRowBytes, Scratch& into) {
-    const std::size_t count = rows.size / filteredRowBytes;
-    const std::size_t size = ((count + kSampleStep - 1) / kSampleStep) * filteredRowBytes;
+Result<Bytes> sampleRows(const FilteredRows& rows, Scratch& into) {
+    const std::size_t size = ((rows.count() + kSampleStep - 1) / kSampleStep) * rows.rowBytes;
     const Bytes sample{into.reserve(size), size};
-    for (std::size_t row = 0, at = 0; row < count; row += kSampleStep, at += filteredRowBytes) {
-        std::memcpy(sample.data + at, rows.data + row * filteredRowBytes, filteredRowBytes);
+    if (sample.data == nullptr) return Error("png encode: out of memory");
+    for (std::size_t row = 0, at = 0; row < rows.count(); row += kSampleStep, at += rows.rowBytes) {
+        std::memcpy(sample.data + at, rows.bytes.data + row * rows.rowBytes, rows.rowBytes);
     }
     return sample;
 }
@@ -199,40 +268,46 @@ Result<DeepChoice> chooseDeepLevel(const Bytes& sample, Scratch& probe) {
 }
 
 Result<Bytes> deflate(const FilteredRows& rows, EncodeScratch& scratch) {
-    const Bytes sample = sampleRows(rows.bytes, rows.rowBytes, scratch.sample);
-    auto probe = deflateWithLibdeflate(sample, kDeflateLevel, scratch.probe);
+    // Where most rows repeat the one above, the few others decide the size, and there zlib's default level (what
+    // libpng uses) beat every libdeflate level up to 9 on some screens (flat, with a few bands of text) while a
+    // sample showed no difference.
+    if (rows.repeatedRows * 2 > rows.count()) {
+        return deflateWithZlib(rows.bytes, Z_DEFAULT_STRATEGY, scratch.compressed, rows.repeats, rows.rowBytes);
+    }
+    auto sample = sampleRows(rows, scratch.sample);
+    if (!sample) return sample;
+    auto probe = deflateWithLibdeflate(*sample, kDeflateLevel, scratch.probe);
     if (!probe) return probe;
-    if (probe->size * kRedundantRatio > sample.size) {
+    if (probe->size * kRedundantRatio > sample->size) {
         return deflateWithLibdeflate(rows.bytes, kDeflateLevel, scratch.compressed);
     }
     // Highly redundant content: the run lengths where they do better on the sample.
-    auto runs = deflateWithZlib(sample, Z_RLE, scratch.probe);
+    auto runs = deflateWithZlib(*sample, Z_RLE, scratch.probe);
     if (!runs) return runs;
     const std::size_t runsSize = runs->size;
-    // Where most rows repeat the one above, the few others decide the size, and there zlib's default level (what
-    // libpng uses) beat every libdeflate level up to 9 on some screens (flat, with a few bands of text) while the
-    // sample showed no difference.
-    if (rows.repeatedRows * 2 > rows.bytes.size / rows.rowBytes) {
-        auto yardstick = deflateWithZlib(sample, Z_DEFAULT_STRATEGY, scratch.probe);
-        if (!yardstick) return yardstick;
-        return deflateWithZlib(rows.bytes, runsSize < yardstick->size ? Z_RLE : Z_DEFAULT_STRATEGY, scratch.compressed);
-    }
-    auto deep = chooseDeepLevel(sample, scratch.probe);
+    auto deep = chooseDeepLevel(*sample, scratch.probe);
     if (!deep) return deep.error();
     return runsSize < deep->sampleSize ? deflateWithZlib(rows.bytes, Z_RLE, scratch.compressed)
                                        : deflateWithLibdeflate(rows.bytes, deep->level, scratch.compressed);
 }
 
-Status encode(const RgbaImage& image, const ByteSink& sink) {
+Status encode(const RgbaImage& image, const ByteSink& sink, const SizeNotice& noticeSize = {}) {
     if (image.width <= 0 || image.height <= 0 || image.pixels.size() != image.stride() * image.height) {
         return Error("png encode: image has no pixels or a wrong size");
     }
     const bool opaque = isOpaque(image);
     const int channels = opaque ? 3 : 4;
     EncodeScratch scratch;
-    auto compressed = deflate(filteredRows(image, channels, scratch.rows), scratch);
+    const auto rows = filteredRows(image, channels, scratch.rows);
+    if (!rows) return rows.error();
+    auto compressed = deflate(*rows, scratch);
     if (!compressed) return compressed.error();
 
+    if (noticeSize) {
+        constexpr std::size_t kChunkFrameBytes = png::kChunkLengthBytes + png::kChunkTypeBytes + png::kChunkCrcBytes;
+        const std::size_t chunks = 2 + (compressed->size + kIdatChunkBytes - 1) / kIdatChunkBytes;
+        noticeSize(png::kSignature.size() + png::kHeaderDataBytes + chunks * kChunkFrameBytes + compressed->size);
+    }
     std::uint8_t header[png::kHeaderDataBytes] = {};
     png::putBigEndian(header, static_cast<std::uint32_t>(image.width));
     png::putBigEndian(header + 4, static_cast<std::uint32_t>(image.height));
@@ -260,10 +335,13 @@ Status encodePng(const RgbaImage& image, std::FILE* out) {
 
 Result<std::string> encodePngToBytes(const RgbaImage& image) {
     std::string bytes;
-    const Status status = encode(image, [&bytes](const std::uint8_t* data, std::size_t length) {
-        bytes.append(reinterpret_cast<const char*>(data), length);
-        return true;
-    });
+    const Status status = encode(
+        image,
+        [&bytes](const std::uint8_t* data, std::size_t length) {
+            bytes.append(reinterpret_cast<const char*>(data), length);
+            return true;
+        },
+        [&bytes](std::size_t fileBytes) { bytes.reserve(fileBytes); });
     if (!status) return status.error();
     return bytes;
 }

@@ -43,6 +43,14 @@ inline unsigned magnitude(std::uint8_t residue) {
     return static_cast<unsigned>(std::abs(static_cast<std::int8_t>(residue)));
 }
 
+// Where the loader can choose among copies of a function (GCC, x86-64, ELF), the filter choice is also built for AVX2
+// and AVX-512, which take a half and a third of the time of the baseline's SSE2.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__ELF__)
+#define QV_ALSO_FOR_WIDER_VECTORS __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
+#else
+#define QV_ALSO_FOR_WIDER_VECTORS
+#endif
+
 // Rows are summed in chunks of this many bytes: small enough to drop a losing candidate early, large enough that the
 // inner loop stays vectorised.
 constexpr std::size_t kSumChunkBytes = 512;
@@ -50,8 +58,8 @@ constexpr std::size_t kSumChunkBytes = 512;
 // 32 bits hold the sum of a row of up to 2^24 bytes, and let the loop work on more bytes at a time than 64 would.
 // A sum already above the limit cannot win, so the rest of the row is skipped and some value above the limit returned.
 template <typename Predictor>
-std::uint32_t residueSum(const std::uint8_t* row, const std::uint8_t* previous, std::size_t rowBytes, std::size_t bpp,
-                         std::uint32_t limit) {
+[[gnu::always_inline]] inline std::uint32_t residueSum(const std::uint8_t* row, const std::uint8_t* previous,
+                                                       std::size_t rowBytes, std::size_t bpp, std::uint32_t limit) {
     std::uint32_t sum = 0;
     for (std::size_t i = 0; i < bpp; ++i) sum += magnitude(residue(row[i], Predictor::predict(0, previous[i], 0)));
     for (std::size_t start = bpp; start < rowBytes && sum <= limit; start += kSumChunkBytes) {
@@ -64,8 +72,8 @@ std::uint32_t residueSum(const std::uint8_t* row, const std::uint8_t* previous, 
 }
 
 template <typename Predictor>
-void writeResidues(const std::uint8_t* row, const std::uint8_t* previous, std::size_t rowBytes, std::size_t bpp,
-                   std::uint8_t* out) {
+[[gnu::always_inline]] inline void writeResidues(const std::uint8_t* row, const std::uint8_t* previous,
+                                                 std::size_t rowBytes, std::size_t bpp, std::uint8_t* out) {
     for (std::size_t i = 0; i < bpp; ++i) out[i] = residue(row[i], Predictor::predict(0, previous[i], 0));
     for (std::size_t i = bpp; i < rowBytes; ++i) {
         out[i] = residue(row[i], Predictor::predict(row[i - bpp], previous[i], previous[i - bpp]));
@@ -96,24 +104,53 @@ void addPredictions(std::uint8_t* row, const std::uint8_t* previous, std::size_t
     }
 }
 
+// The filter loops are inlined into their callers, so that a caller built for wider vector units builds them so too.
+[[gnu::always_inline]] inline void writeFiltered(RowFilterType type, const std::uint8_t* row,
+                                                 const std::uint8_t* previous, std::size_t rowBytes, std::size_t bpp,
+                                                 std::uint8_t* out) {
+    out[0] = static_cast<std::uint8_t>(type);
+    switch (type) {
+        case RowFilterType::None:
+            writeResidues<NonePredictor>(row, previous, rowBytes, bpp, out + 1);
+            break;
+        case RowFilterType::Sub:
+            writeResidues<SubPredictor>(row, previous, rowBytes, bpp, out + 1);
+            break;
+        case RowFilterType::Up:
+            writeResidues<UpPredictor>(row, previous, rowBytes, bpp, out + 1);
+            break;
+        case RowFilterType::Average:
+            writeResidues<AveragePredictor>(row, previous, rowBytes, bpp, out + 1);
+            break;
+        case RowFilterType::Paeth:
+            writeResidues<PaethPredictor>(row, previous, rowBytes, bpp, out + 1);
+            break;
+    }
+}
+
+[[gnu::always_inline]] inline std::uint32_t residueSumOf(RowFilterType type, const std::uint8_t* row,
+                                                         const std::uint8_t* previous, std::size_t rowBytes,
+                                                         std::size_t bpp, std::uint32_t limit) {
+    switch (type) {
+        case RowFilterType::None:
+            return residueSum<NonePredictor>(row, previous, rowBytes, bpp, limit);
+        case RowFilterType::Sub:
+            return residueSum<SubPredictor>(row, previous, rowBytes, bpp, limit);
+        case RowFilterType::Up:
+            return residueSum<UpPredictor>(row, previous, rowBytes, bpp, limit);
+        case RowFilterType::Average:
+            return residueSum<AveragePredictor>(row, previous, rowBytes, bpp, limit);
+        case RowFilterType::Paeth:
+            return residueSum<PaethPredictor>(row, previous, rowBytes, bpp, limit);
+    }
+    return limit;
+}
+
 }  // namespace
 
 void filterRow(RowFilterType type, const std::uint8_t* row, const std::uint8_t* previous, std::size_t rowBytes,
                int bytesPerPixel, std::uint8_t* out) {
-    const auto bpp = static_cast<std::size_t>(bytesPerPixel);
-    *out++ = static_cast<std::uint8_t>(type);
-    switch (type) {
-        case RowFilterType::None:
-            return writeResidues<NonePredictor>(row, previous, rowBytes, bpp, out);
-        case RowFilterType::Sub:
-            return writeResidues<SubPredictor>(row, previous, rowBytes, bpp, out);
-        case RowFilterType::Up:
-            return writeResidues<UpPredictor>(row, previous, rowBytes, bpp, out);
-        case RowFilterType::Average:
-            return writeResidues<AveragePredictor>(row, previous, rowBytes, bpp, out);
-        case RowFilterType::Paeth:
-            return writeResidues<PaethPredictor>(row, previous, rowBytes, bpp, out);
-    }
+    writeFiltered(type, row, previous, rowBytes, static_cast<std::size_t>(bytesPerPixel), out);
 }
 
 void unfilterRow(RowFilterType type, std::uint8_t* row, const std::uint8_t* previous, std::size_t rowBytes,
@@ -135,6 +172,7 @@ void unfilterRow(RowFilterType type, std::uint8_t* row, const std::uint8_t* prev
 AdaptiveRowFilter::AdaptiveRowFilter(std::size_t rowBytes, int bytesPerPixel)
     : rowBytes_(rowBytes), bytesPerPixel_(bytesPerPixel), zeroRow_(rowBytes) {}
 
+QV_ALSO_FOR_WIDER_VECTORS
 RowFilterType AdaptiveRowFilter::filter(const std::uint8_t* row, const std::uint8_t* previous, std::uint8_t* out) {
     if (previous == nullptr) previous = zeroRow_.data();
     // Flat areas and window backgrounds repeat whole rows.
@@ -143,9 +181,6 @@ RowFilterType AdaptiveRowFilter::filter(const std::uint8_t* row, const std::uint
         return RowFilterType::Up;
     }
     const auto bpp = static_cast<std::size_t>(bytesPerPixel_);
-    using Sum = std::uint32_t (*)(const std::uint8_t*, const std::uint8_t*, std::size_t, std::size_t, std::uint32_t);
-    constexpr Sum kSums[] = {residueSum<NonePredictor>, residueSum<SubPredictor>, residueSum<UpPredictor>,
-                             residueSum<AveragePredictor>, residueSum<PaethPredictor>};
     // "Up" and "sub" usually win on screen content and are cheap, so they go first and set a low limit for the
     // costlier candidates. A tie keeps the filter of the lower type, whatever the order they were tried in.
     constexpr RowFilterType kTrialOrder[] = {RowFilterType::Up, RowFilterType::Sub, RowFilterType::None,
@@ -153,13 +188,13 @@ RowFilterType AdaptiveRowFilter::filter(const std::uint8_t* row, const std::uint
     RowFilterType best = kTrialOrder[0];
     std::uint32_t bestSum = UINT32_MAX;
     for (const RowFilterType type : kTrialOrder) {
-        const std::uint32_t sum = kSums[static_cast<std::size_t>(type)](row, previous, rowBytes_, bpp, bestSum);
-        if (sum < bestSum || (sum == bestSum && type < best)) {
+        const std::uint32_t candidate = residueSumOf(type, row, previous, rowBytes_, bpp, bestSum);
+        if (candidate < bestSum || (candidate == bestSum && type < best)) {
             best = type;
-            bestSum = sum;
+            bestSum = candidate;
         }
     }
-    filterRow(best, row, previous, rowBytes_, bytesPerPixel_, out);
+    writeFiltered(best, row, previous, rowBytes_, bpp, out);
     return best;
 }
 

@@ -95,7 +95,13 @@ TEST(PngCodec, EveryKindOfContentDecodesToTheSamePixelsInTwoReaders) {
                                            {"flat", 50, 20},
                                            {"noise", 1, 9},
                                            {"gradient", 9, 1},
-                                           {"flat", 1, 1}}) {
+                                           {"flat", 1, 1},
+                                           // Long runs of repeated rows, shorter ones and rows that differ in one file,
+                                           // and runs of rows too narrow for a full copy.
+                                           {"taskbar", 640, 300},
+                                           {"text bands", 1000, 560},
+                                           {"flat", 3, 30000},
+                                           {"flat", 1, 70000}}) {
         const std::string label = fmt::format("{} {}x{}", c.kind, c.width, c.height);
         const RgbaImage original = content(c.kind, c.width, c.height);
         auto png = encodePngToBytes(original);
