@@ -105,11 +105,15 @@ struct RowRun {
 // Every row as the deflate stream's input: its filter type byte, then its filtered bytes.
 struct FilteredRows {
     Bytes bytes;
-    std::size_t rowBytes = 0;      // with the type byte
-    std::size_t repeatedRows = 0;  // rows equal to the one above
-    std::vector<RowRun> repeats;   // those rows, run by run
+    std::size_t rowBytes = 0;     // with the type byte
+    std::vector<RowRun> repeats;  // rows equal to the one above, run by run
 
     std::size_t count() const { return bytes.size / rowBytes; }
+    std::size_t repeatedCount() const {
+        std::size_t repeated = 0;
+        for (const RowRun& run : repeats) repeated += run.count;
+        return repeated;
+    }
 };
 
 Result<FilteredRows> filteredRows(const RgbaImage& image, int channels, Scratch& into) {
@@ -131,7 +135,6 @@ Result<FilteredRows> filteredRows(const RgbaImage& image, int channels, Scratch&
         // A repeated row needs neither packing nor filtering; the row above stays what the next row is compared with.
         if (y > 0 && std::memcmp(row, image.row(y - 1), image.stride()) == 0) {
             filter.repeatRowAbove(filtered);
-            ++out.repeatedRows;
             const auto at = static_cast<std::size_t>(y);
             if (out.repeats.empty() || out.repeats.back().first + out.repeats.back().count != at) {
                 out.repeats.push_back({at, 0});
@@ -271,7 +274,7 @@ Result<Bytes> deflate(const FilteredRows& rows, EncodeScratch& scratch) {
     // Where most rows repeat the one above, the few others decide the size, and there zlib's default level (what
     // libpng uses) beat every libdeflate level up to 9 on some screens (flat, with a few bands of text) while a
     // sample showed no difference.
-    if (rows.repeatedRows * 2 > rows.count()) {
+    if (rows.repeatedCount() * 2 > rows.count()) {
         return deflateWithZlib(rows.bytes, Z_DEFAULT_STRATEGY, scratch.compressed, rows.repeats, rows.rowBytes);
     }
     auto sample = sampleRows(rows, scratch.sample);
