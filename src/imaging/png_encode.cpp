@@ -31,7 +31,10 @@ constexpr std::size_t kRedundantRatio = 32;
 constexpr int kDeepDeflateLevel = 7;
 constexpr int kDeeperDeflateLevel = 8;
 constexpr std::size_t kClearGainPercent = 5;
+// Every 16th row tells the kind of content; among highly redundant content, whose trials are the deeper searches,
+// every 32nd row is enough to tell which of them does better.
 constexpr std::size_t kSampleStep = 16;
+constexpr std::size_t kDeepTrialSampleStep = 32;
 // Chunk length of the image data, as common encoders split it.
 constexpr std::size_t kIdatChunkBytes = std::size_t{1} << 18;
 
@@ -243,12 +246,12 @@ Result<Bytes> deflateWithZlib(const Bytes& input, int strategy, Scratch& into,
     return out;
 }
 
-// Every kSampleStep-th filtered row: compressing these tells the kind of content for a small part of the cost.
-Result<Bytes> sampleRows(const FilteredRows& rows, Scratch& into) {
-    const std::size_t size = ((rows.count() + kSampleStep - 1) / kSampleStep) * rows.rowBytes;
+// Every step-th filtered row: compressing these tells the kind of content for a small part of the cost.
+Result<Bytes> sampleRows(const FilteredRows& rows, std::size_t step, Scratch& into) {
+    const std::size_t size = ((rows.count() + step - 1) / step) * rows.rowBytes;
     const Bytes sample{into.reserve(size), size};
     if (sample.data == nullptr) return Error("png encode: out of memory");
-    for (std::size_t row = 0, at = 0; row < rows.count(); row += kSampleStep, at += rows.rowBytes) {
+    for (std::size_t row = 0, at = 0; row < rows.count(); row += step, at += rows.rowBytes) {
         std::memcpy(sample.data + at, rows.bytes.data + row * rows.rowBytes, rows.rowBytes);
     }
     return sample;
@@ -277,7 +280,7 @@ Result<Bytes> deflate(const FilteredRows& rows, EncodeScratch& scratch) {
     if (rows.repeatedCount() * 2 > rows.count()) {
         return deflateWithZlib(rows.bytes, Z_DEFAULT_STRATEGY, scratch.compressed, rows.repeats, rows.rowBytes);
     }
-    auto sample = sampleRows(rows, scratch.sample);
+    auto sample = sampleRows(rows, kSampleStep, scratch.sample);
     if (!sample) return sample;
     auto probe = deflateWithLibdeflate(*sample, kDeflateLevel, scratch.probe);
     if (!probe) return probe;
@@ -285,10 +288,12 @@ Result<Bytes> deflate(const FilteredRows& rows, EncodeScratch& scratch) {
         return deflateWithLibdeflate(rows.bytes, kDeflateLevel, scratch.compressed);
     }
     // Highly redundant content: the run lengths where they do better on the sample.
-    auto runs = deflateWithZlib(*sample, Z_RLE, scratch.probe);
+    auto trialSample = sampleRows(rows, kDeepTrialSampleStep, scratch.sample);
+    if (!trialSample) return trialSample;
+    auto runs = deflateWithZlib(*trialSample, Z_RLE, scratch.probe);
     if (!runs) return runs;
     const std::size_t runsSize = runs->size;
-    auto deep = chooseDeepLevel(*sample, scratch.probe);
+    auto deep = chooseDeepLevel(*trialSample, scratch.probe);
     if (!deep) return deep.error();
     return runsSize < deep->sampleSize ? deflateWithZlib(rows.bytes, Z_RLE, scratch.compressed)
                                        : deflateWithLibdeflate(rows.bytes, deep->level, scratch.compressed);
