@@ -32,9 +32,11 @@ constexpr int kDeepDeflateLevel = 7;
 constexpr int kDeeperDeflateLevel = 8;
 constexpr std::size_t kClearGainPercent = 5;
 // Every 16th row tells the kind of content; among highly redundant content, whose trials are the deeper searches,
-// every 32nd row is enough to tell which of them does better.
+// every 32nd row is enough to tell which of them does better, as long as that still makes 32 rows (a full screen;
+// a shrunk copy keeps every 16th).
 constexpr std::size_t kSampleStep = 16;
 constexpr std::size_t kDeepTrialSampleStep = 32;
+constexpr std::size_t kDeepTrialMinimumRows = 32;
 // Chunk length of the image data, as common encoders split it.
 constexpr std::size_t kIdatChunkBytes = std::size_t{1} << 18;
 
@@ -288,7 +290,9 @@ Result<Bytes> deflate(const FilteredRows& rows, EncodeScratch& scratch) {
         return deflateWithLibdeflate(rows.bytes, kDeflateLevel, scratch.compressed);
     }
     // Highly redundant content: the run lengths where they do better on the sample.
-    auto trialSample = sampleRows(rows, kDeepTrialSampleStep, scratch.sample);
+    auto trialSample = rows.count() / kDeepTrialSampleStep >= kDeepTrialMinimumRows
+                           ? sampleRows(rows, kDeepTrialSampleStep, scratch.sample)
+                           : sample;
     if (!trialSample) return trialSample;
     auto runs = deflateWithZlib(*trialSample, Z_RLE, scratch.probe);
     if (!runs) return runs;
