@@ -58,12 +58,6 @@ public:
             pendingBits_ -= 8;
         }
     }
-    // Huffman codes go most significant bit first.
-    void putCode(std::uint32_t code, unsigned length) {
-        std::uint32_t reversed = 0;
-        for (unsigned bit = 0; bit < length; ++bit) reversed |= ((code >> bit) & 1U) << (length - 1 - bit);
-        put(reversed, length);
-    }
     void alignToByte() {
         if (pendingBits_ > 0) put(0, 8 - pendingBits_);
     }
@@ -78,7 +72,7 @@ private:
 
 struct Code {
     std::vector<std::uint8_t> lengths;
-    std::vector<std::uint32_t> codes;
+    std::vector<std::uint32_t> codes;  // bit-reversed once here: the stream takes a code's most significant bit first
 
     explicit Code(std::vector<std::uint8_t> symbolLengths) : lengths(std::move(symbolLengths)), codes(lengths.size()) {
         // Canonical codes: shorter first, and in symbol order within a length (RFC 1951, 3.2.2).
@@ -88,10 +82,16 @@ struct Code {
         for (std::size_t bits = 1; bits < next.size(); ++bits)
             next[bits] = (next[bits - 1] + lengthCount[bits - 1]) << 1;
         for (std::size_t symbol = 0; symbol < lengths.size(); ++symbol) {
-            if (lengths[symbol] != 0) codes[symbol] = next[lengths[symbol]]++;
+            if (lengths[symbol] != 0) codes[symbol] = reversed(next[lengths[symbol]]++, lengths[symbol]);
         }
     }
-    void write(BitWriter& bits, unsigned symbol) const { bits.putCode(codes[symbol], lengths[symbol]); }
+    void write(BitWriter& bits, unsigned symbol) const { bits.put(codes[symbol], lengths[symbol]); }
+
+    static std::uint32_t reversed(std::uint32_t code, unsigned length) {
+        std::uint32_t out = 0;
+        for (unsigned bit = 0; bit < length; ++bit) out |= ((code >> bit) & 1U) << (length - 1 - bit);
+        return out;
+    }
 };
 
 // Code lengths of a complete prefix code over n >= 2 symbols, as even as possible: 2^k - n of them a bit shorter.
@@ -141,7 +141,7 @@ std::vector<CodeLengthSymbol> codeLengthSymbols(const std::vector<std::uint8_t>&
 }
 
 unsigned codeLengthExtraBits(unsigned symbol) {
-    return symbol == kRepeatZeroLong ? 7 : symbol == kRepeatZeroShort ? 3 : symbol == 16 ? 2 : 0;
+    return symbol == kRepeatZeroLong ? 7 : symbol == kRepeatZeroShort ? 3 : 0;
 }
 
 // The block header of a dynamic-code block: the sizes, the code-length code, then both codes' lengths in it.

@@ -105,6 +105,8 @@ void addPredictions(std::uint8_t* row, const std::uint8_t* previous, std::size_t
 }
 
 // The filter loops are inlined into their callers, so that a caller built for wider vector units builds them so too.
+// Hence a switch here and one in residueSumOf: one dispatcher calling a lambda for both halved the filter's speed, the
+// lambda's loops being built for the baseline.
 [[gnu::always_inline]] inline void writeFiltered(RowFilterType type, const std::uint8_t* row,
                                                  const std::uint8_t* previous, std::size_t rowBytes, std::size_t bpp,
                                                  std::uint8_t* out) {
