@@ -63,9 +63,14 @@ export async function newAppContext(session: BrowserSession): Promise<BrowserCon
 }
 
 /** A page expression that settles once the screens' fade-in has finished; endless animations such as spinners are
- * left running. Both the Chromium pages and the real window wait on it before a screenshot. */
-export const FADE_IN_FINISHED =
-  'Promise.all(document.getAnimations().filter((a) => a.effect?.getTiming().iterations !== Infinity).map((a) => a.finished))';
+ * left running. Both the Chromium pages and the real window wait on it before a screenshot.
+ * A part shown later (data that arrived) fades in on its own, and a part removed while it fades cancels its fade, whose
+ * `finished` then rejects: so it waits on every fade, settled either way, until none is left. */
+export const FADE_IN_FINISHED = `(async () => {
+  const fading = () =>
+    document.getAnimations().filter((a) => a.playState !== 'finished' && a.effect?.getTiming().iterations !== Infinity);
+  for (let found = fading(); found.length; found = fading()) await Promise.allSettled(found.map((a) => a.finished));
+})()`;
 
 /** Waits for the screens' fade-in, then saves a PNG. */
 export async function saveScreenshot(page: Page, name: string): Promise<string> {
