@@ -9,13 +9,11 @@
 namespace qv {
 namespace {
 
-// Only the signed-in employee's rows (?, ?, ?: company, branch, employee), and rows of earlier releases that were not
-// stamped: on a shared PC one person never sees another's activity or screenshots.
-constexpr const char* kRecentActivities =
+// Only the signed-in employee's rows: on a shared PC one person never sees another's activity or screenshots.
+const std::string kRecentActivities =
     "SELECT id, timestamp, app_title, idle_time, mouse_clicks, key_presses, app_usage, screenshot_url, is_uploaded, "
-    "upload_status FROM activities "
-    "WHERE employee_uuid IS NULL OR (company_uuid = ? AND branch_uuid = ? AND employee_uuid = ?) "
-    "ORDER BY timestamp DESC LIMIT 20";
+    "upload_status FROM activities WHERE " +
+    std::string(store::kRowsOfEmployee) + " ORDER BY timestamp DESC LIMIT 20";
 
 // Nothing when a column is NULL or a time cannot be read: such rows are left out.
 std::optional<store::Activity> readActivity(const store::Row& row) {
