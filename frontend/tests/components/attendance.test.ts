@@ -222,7 +222,8 @@ describe('one post at a time', () => {
     void fireEvent.click(button);
     await fireEvent.click(button);
     await vi.waitFor(() => expect(button).toHaveTextContent('Posting...'));
-    expect(button).toBeDisabled();
+    // Refuses presses but keeps the focus: a disabled button would drop it to the page.
+    expect(button).toHaveAttribute('aria-disabled', 'true');
     await fireEvent.click(button);
     answer.resolve(jsonResponse(201, { message: 'Clocked in at 09:00' }));
     expect(await screen.findByText('Clocked in at 09:00')).toBeInTheDocument();
@@ -269,7 +270,7 @@ describe('one post at a time', () => {
     void fireEvent.click(start);
     await fireEvent.click(start);
     await vi.waitFor(() => expect(start).toHaveTextContent('Locating...'));
-    expect(start).toBeDisabled();
+    expect(start).toHaveAttribute('aria-disabled', 'true');
     place.resolve({ city: 'Oslo' });
     expect(await screen.findByRole('dialog', { name: 'Identity check' })).toBeInTheDocument();
     expect(bridge.callsTo('SetProfileUUIDs').length - uuidsBefore).toBe(1);

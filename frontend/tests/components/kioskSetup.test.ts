@@ -16,7 +16,8 @@ async function openBranchCode(handlers: Record<string, (...a: any[]) => unknown>
 async function enterCode(app: Awaited<ReturnType<typeof openBranchCode>>, code: string) {
   const input = app.screen.getByLabelText('Branch Code');
   await fireEvent.input(input, { target: { value: code } });
-  await fireEvent.keyDown(input, { key: 'Enter' });
+  // What Enter in the field does in a browser (jsdom has no implicit submission; the browser tests press Enter).
+  await fireEvent.submit(input.closest('form')!);
 }
 
 describe('branch code', () => {
