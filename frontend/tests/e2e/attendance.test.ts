@@ -95,6 +95,15 @@ describe('attendance in Chromium with a fake camera', () => {
     await app.screenshot('kiosk-home');
     await expectAccessible(page, 'kiosk-home');
     expect(suite.server.served.some((p) => p.includes('livenessIsland'))).toBe(false);
+    // What the kiosk's own parts measure; the detector's style sheets, once loaded, must leave them as they are.
+    const measure = () =>
+      page.evaluate(() =>
+        [...document.querySelectorAll('.kiosk h1, .kiosk h2, .kiosk .rows li, .kiosk .time, .kiosk .people li')].map((el) => {
+          const box = el.getBoundingClientRect();
+          return `${el.tagName} ${box.width}x${box.height} ${getComputedStyle(el).lineHeight}`;
+        }),
+      );
+    const before = await measure();
 
     await page.getByRole('button', { name: 'Start Attendance' }).click();
     await page.getByRole('heading', { name: 'Liveness Setup Failed' }).waitFor({ timeout: 45_000 });
@@ -105,6 +114,9 @@ describe('attendance in Chromium with a fake camera', () => {
     expect(app.bridge.callsTo('GetLivenessResult')).toEqual([]);
     const message = await page.locator('.liveness .muted').textContent();
     expect(message?.trim().length).toBeGreaterThan(0);
+    await page.getByRole('button', { name: 'Close identity check' }).click();
+    expect(await page.evaluate(() => [...document.styleSheets].some((s) => s.href?.includes('livenessIsland')))).toBe(true);
+    expect(await measure()).toEqual(before);
     await app.context.close();
   });
 
