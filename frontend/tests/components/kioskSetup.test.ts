@@ -10,6 +10,8 @@ const DETAILS = {
 async function openBranchCode(handlers: Record<string, (...a: any[]) => unknown> = {}) {
   const app = await startApp({ GetBranchDetails: () => DETAILS, ...handlers });
   await fireEvent.click(app.screen.getByRole('button', { name: /Common Mode/ }));
+  // The set-up is a chunk of its own, loaded on the first visit.
+  await app.screen.findByLabelText('Branch Code', {}, { timeout: 10_000 });
   return app;
 }
 
@@ -107,7 +109,7 @@ describe('branch details and kiosk registration', () => {
     expect(app.screen.getByRole('heading', { name: 'Welcome to Quorvane' })).toBeInTheDocument();
     expect(app.bridge.callsTo('SetCommonMode')).toEqual([[true], [false]]);
     await fireEvent.click(app.screen.getByRole('button', { name: /Common Mode/ }));
-    expect(app.screen.getByLabelText('Branch Code')).toBeInTheDocument();
+    expect(await app.screen.findByLabelText('Branch Code', {}, { timeout: 10_000 })).toBeInTheDocument();
   });
 
   it('details without the identifiers fail before registering', async () => {
