@@ -7,6 +7,7 @@ import {
   OSLO,
   SESSION,
   kioskHandlers,
+  kioskOfferingClockIn,
   recognitionRoute,
   type RecognitionRequest,
 } from './support/fixtures';
@@ -125,11 +126,7 @@ describe('attendance in Chromium with a fake camera', () => {
     const app = await suite.open({
       storage: KIOSK,
       random: 0.9,
-      handlers: {
-        ...kioskHandlers,
-        GetAvailableActions: () => ({ data: { available_actions: ['clock_in'] } }),
-        PostCommonAttendance: () => ({ message: 'Welcome, Alan!' }),
-      },
+      handlers: kioskOfferingClockIn(() => ({ message: 'Welcome, Alan!' })),
     });
     const { page } = app;
     await page.route('**/dev-aws/api/v1/recognition', recognitionRoute('emp-2', sent));

@@ -2,7 +2,7 @@
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 import { deferred } from '../support/deferred';
-import { EMPLOYEES, KIOSK, kioskHandlers, recognitionRoute } from './support/fixtures';
+import { EMPLOYEES, KIOSK, kioskOfferingClockIn, recognitionRoute, signInServers } from './support/fixtures';
 import { useServedApp } from './support/suite';
 
 const suite = useServedApp();
@@ -22,11 +22,7 @@ describe('the keyboard', () => {
     const app = await suite.open({
       storage: KIOSK,
       random: 0.9,
-      handlers: {
-        ...kioskHandlers,
-        GetAvailableActions: () => ({ data: { available_actions: ['clock_in'] } }),
-        PostCommonAttendance: () => answer.promise,
-      },
+      handlers: kioskOfferingClockIn(() => answer.promise),
     });
     const { page } = app;
     await page.route('**/dev-aws/api/v1/recognition', recognitionRoute('emp-2', []));
@@ -61,13 +57,7 @@ describe('the keyboard', () => {
   it('sign-in: each screen takes the focus on its heading; Enter in the password signs in once', async () => {
     const app = await suite.open({
       handlers: {
-        CustomRequest: (_method: string, url: string) => {
-          if (url.endsWith('/sign-in/email')) return { ok: true, status: 200, data: { token: 'SIGNIN' } };
-          if (url.endsWith('/auth/token')) return { ok: true, status: 200, data: { accessToken: TOKEN } };
-          if (url.includes('/employee/profile'))
-            return { ok: true, status: 200, data: { success: true, data: { ...EMPLOYEES[2], branch_uuid: 'branch-1' } } };
-          return { ok: false, status: 404, text: 'not here' };
-        },
+        CustomRequest: signInServers(TOKEN, { ...EMPLOYEES[2], branch_uuid: 'branch-1' }),
         // Screen capture not yet allowed: the sign-in ends in the permission dialog.
         CheckScreenCapturePermission: () => false,
         CheckDeviceRegistration: () => ({ data: { uuid: 'dev-1' } }),

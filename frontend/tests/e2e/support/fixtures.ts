@@ -86,3 +86,22 @@ export const kioskHandlers = {
     ],
   }),
 };
+
+/** The kiosk's servers offering "clock_in" to whoever is recognised, with `post` answering the attendance post. */
+export function kioskOfferingClockIn(post: () => unknown) {
+  return {
+    ...kioskHandlers,
+    GetAvailableActions: () => ({ data: { available_actions: ['clock_in'] } }),
+    PostCommonAttendance: post,
+  };
+}
+
+/** The three sign-in servers behind the request proxy, signing in with `accessToken` as `profile`. */
+export function signInServers(accessToken: string, profile: Record<string, unknown>) {
+  return (_method: string, url: string) => {
+    if (url.endsWith('/sign-in/email')) return { ok: true, status: 200, data: { token: 'SIGNIN' } };
+    if (url.endsWith('/auth/token')) return { ok: true, status: 200, data: { accessToken } };
+    if (url.includes('/employee/profile')) return { ok: true, status: 200, data: { success: true, data: profile } };
+    return { ok: false, status: 404, text: 'not here' };
+  };
+}
