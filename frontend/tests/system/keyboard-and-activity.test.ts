@@ -114,8 +114,9 @@ describe('by keyboard alone', () => {
     await page.keyboard.press('Enter');
     await page.getByText('Hello Alice Moreau').waitFor();
     expect(await focusedName(page)).toBe('Hello Alice Moreau');
-    // The heading is inside the profile button: the first Tab lands on that button.
-    await page.keyboard.press('Tab');
+    // The heading is inside the profile button, so that button is one step back.
+    await page.keyboard.press('Shift+Tab');
+    expect(await focusedName(page)).toMatch(/^Hello Alice Moreau/);
     await page.keyboard.press('Enter');
     await tabTo(page, /Logout/);
     await page.keyboard.press('Enter');
