@@ -77,6 +77,8 @@ describe('the keyboard', () => {
     await page.getByLabel('Password', { exact: true }).press('Enter');
     await page.keyboard.press('Enter');
     await page.getByRole('dialog', { name: 'Permissions Required' }).waitFor();
+    // The dialog opens before the sign-in has finished; the dashboard comes behind it.
+    await page.getByRole('heading', { name: 'Hello Grace Hopper' }).waitFor();
     await page.keyboard.press('Escape');
     await page.getByRole('dialog').waitFor({ state: 'detached' });
     expect(await focused(page)).toBe('h1: Hello Grace Hopper');
