@@ -66,23 +66,43 @@ describe('reflow at 200 % zoom in the smallest window', () => {
     await app.context.close();
   });
 
-  it('dashboard, close dialog, profile and "Today\'s activity"', async () => {
+  it('dashboard, its result and success dialogs, close dialog, profile and "Today\'s activity"', async () => {
     const app = await suite.open({
       zoom: ZOOM,
       storage: SESSION,
+      random: 0.9,
       handlers: {
         GetLocation: () => OSLO,
         CheckDeviceRegistration: () => ({ data: [{ uuid: 'dev-1' }] }),
         GetEmployeeAnalytics: () => ANALYTICS,
         GetEmployeeList: () => ({ data: EMPLOYEES }),
+        GetAvailableActions: () => ({ data: { available_actions: ['start_break', 'clock_out'] } }),
+        CustomRequest: () => ({ ok: true, status: 201, data: {} }),
         GetRecentActivities: () => [],
       },
     });
+    await app.page.route('**/dev-aws/api/v1/recognition', recognitionRoute('emp-1', []));
     await walk(app.page, [
       ['dashboard', (p) => p.getByText('Alan Turing').waitFor()],
       [
+        'result-dialog',
+        async (p) => {
+          await p.getByRole('button', { name: '+ Attendance' }).click();
+          await p.getByRole('button', { name: 'Capture & Recognize' }).click();
+          await p.getByRole('button', { name: 'CLOCK OUT' }).waitFor();
+        },
+      ],
+      [
+        'success-dialog',
+        async (p) => {
+          await p.getByRole('button', { name: 'CLOCK OUT' }).click();
+          await p.getByText('CLOCK OUT recorded successfully!').waitFor();
+        },
+      ],
+      [
         'close-dialog',
         async (p) => {
+          await p.getByRole('button', { name: 'OK' }).click();
           await app.emit('close:confirmation', null);
           await p.getByRole('dialog', { name: 'Close Application' }).waitFor();
         },
