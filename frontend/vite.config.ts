@@ -1,12 +1,14 @@
 import { defineConfig } from 'vite';
 import { svelte } from '@sveltejs/vite-plugin-svelte';
 import { buildConfigDefines } from './build-config.ts';
+import { scopeLivenessStyles } from './scoped-styles.ts';
 
 export default defineConfig({
   // Relative asset paths: the page is served both from app://localhost and from the loopback bridge.
   base: './',
   plugins: [svelte()],
   define: buildConfigDefines(process.env),
+  css: { postcss: { plugins: [scopeLivenessStyles()] } },
   build: {
     outDir: 'dist',
     emptyOutDir: true,

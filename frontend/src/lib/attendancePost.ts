@@ -55,10 +55,18 @@ export interface KioskPost {
   employees: Record<string, any>[];
 }
 
-export type KioskPostOutcome = { ok: true; message: string } | { ok: false; alert: string };
+/** How a post ended: the success message, or the alert that tells why it failed. */
+export type PostOutcome = { ok: true; message: string } | { ok: false; alert: string };
+
+/** The answer to a post whose person has left the screen goes to the console, never to whoever is there now. */
+export function reportLateOutcome(person: string | undefined, action: string, outcome: PostOutcome): void {
+  const what = `[ATTENDANCE] ${actionLabel(action)} for ${person || 'an unknown employee'} answered after they left:`;
+  if (outcome.ok) console.log(what, outcome.message);
+  else console.error(what, outcome.alert);
+}
 
 /** The kiosk's post through the core; the checks come first so nothing is sent without an employee and a device. */
-export async function postKioskAttendance(post: KioskPost): Promise<KioskPostOutcome> {
+export async function postKioskAttendance(post: KioskPost): Promise<PostOutcome> {
   const deviceUuid = post.record?.device_uuid || post.record?.uuid;
   if (!deviceUuid) return { ok: false, alert: 'Device not registered. Please restart the application.' };
   const employeeUuid = post.employee?.uuid;

@@ -1,6 +1,7 @@
 // Modal layers on screen, the top one last: focus moves onto a layer when it opens (the card itself, so a screen
 // reader names it and a repeated Enter cannot hit its first button), Tab keeps it inside, and it goes back where it
-// was when the layer closes. Escape closes the top layer only.
+// was when the layer closes (or to the screen's heading when that place is gone). Escape closes the top layer only.
+import { focusScreenHeading } from './screenHeading';
 
 interface Layer {
   node: HTMLElement;
@@ -65,7 +66,8 @@ function onFocusIn(event: FocusEvent): void {
 /** Svelte action for a modal layer's card; `dismiss` runs on Escape while the layer is on top. */
 export function modalLayer(node: HTMLElement, dismiss: () => void) {
   const active = document.activeElement;
-  const layer: Layer = { node, dismiss, returnTo: active instanceof HTMLElement ? active : null };
+  const opener = active instanceof HTMLElement && active !== document.body ? active : null;
+  const layer: Layer = { node, dismiss, returnTo: opener };
   if (!node.hasAttribute('tabindex')) node.tabIndex = -1;
   if (!layers.length) {
     window.addEventListener('keydown', onKeydown, true);
@@ -90,6 +92,7 @@ export function modalLayer(node: HTMLElement, dismiss: () => void) {
       const back = layer.returnTo;
       if (back?.isConnected && (!below || below.node.contains(back))) back.focus();
       else if (below) focusInto(below);
+      else focusScreenHeading();
     },
   };
 }

@@ -1,6 +1,6 @@
 // The kiosk home of a branch's shared PC: its record, colleagues, camera, clock and attendance flow.
 import { core, openExternalURL } from './bridge';
-import { availableActionsFrom, postKioskAttendance } from './attendancePost';
+import { availableActionsFrom, postKioskAttendance, reportLateOutcome } from './attendancePost';
 import { employeeListFrom, sortByClockIn } from './colleagues';
 import { kioskClock } from './format';
 import { chooseLivenessMethod } from './livenessChoice';
@@ -69,8 +69,6 @@ export class Kiosk {
   exitOpen = $state(false);
   /** "Start Attendance" while it prepares the check. */
   readonly starting = new OneAtATime();
-  /** An action of the result dialog while it is posted. */
-  readonly posting = new OneAtATime();
 
   private timers: ReturnType<typeof setInterval>[] = [];
   private closed = false;
@@ -162,6 +160,7 @@ export class Kiosk {
   }
 
   refreshAlsoWorking(): void {
+    if (this.alsoWorkingLoading) return;
     this.alsoWorkingLoaded = false;
     void this.loadAlsoWorking();
   }
@@ -242,16 +241,16 @@ export class Kiosk {
     };
   }
 
-  /** An action button of the result dialog; presses while a post runs are ignored. */
+  /** An action button of the result dialog; presses while this person's post runs are ignored. */
   postAction(action: string): Promise<void> {
-    return this.posting.run(action, 'Locating...', (phase) => this.post(action, phase));
+    return this.result.act(action, (phase, isCurrent) => this.post(action, phase, isCurrent));
   }
 
-  private async post(action: string, phase: (text: string) => void): Promise<void> {
+  private async post(action: string, phase: (text: string) => void, isCurrent: () => boolean): Promise<void> {
     const employee = this.matchedEmployee;
     this.lastLocation = await locateKiosk();
     // The person walked away (dialog closed) or another took their place meanwhile: post nothing for them.
-    if (this.closed || !this.result.open || this.matchedEmployee !== employee) return;
+    if (this.closed || !isCurrent()) return;
     phase('Posting...');
     const outcome = await postKioskAttendance({
       action,
@@ -260,6 +259,11 @@ export class Kiosk {
       employee,
       employees: this.employees,
     });
+    // Whoever stands at the kiosk now must not see, or be blocked by, the answer for someone who has left.
+    if (this.closed || !isCurrent()) {
+      reportLateOutcome(employee?.uuid, action, outcome);
+      return;
+    }
     if (!outcome.ok) {
       window.alert(outcome.alert);
       return;

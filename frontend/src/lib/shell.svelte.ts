@@ -1,7 +1,13 @@
 // The state of AppShell and the flows that change it; the components only render it and forward user actions.
 import { core, onCoreEvent, reportError } from './bridge';
 import { decideAttendanceContext } from './attendanceContext';
-import { availableActionsFrom, postDepartment, postIndividualAttendance } from './attendancePost';
+import {
+  availableActionsFrom,
+  postDepartment,
+  postIndividualAttendance,
+  reportLateOutcome,
+  type PostOutcome,
+} from './attendancePost';
 import { hasApprovedKioskRecord, isApprovedKiosk, livenessEnabledFor, readKioskRecord } from './branch';
 import { employeeListFrom } from './colleagues';
 import { apiBaseURL } from './config';
@@ -31,7 +37,6 @@ import {
   employeeId,
   type DisplayUser,
 } from './profile';
-import { OneAtATime } from './oneAtATime.svelte';
 import { DIALOG_CLEAR_DELAY_MS, ResultDialog, type ActionSource } from './resultDialog.svelte';
 import { signIn } from './signIn';
 import { INDIVIDUAL_MODE, StorageKey, clearSignIn, readJson, readText, remove, writeText } from './storage';
@@ -72,7 +77,6 @@ export class Shell {
   readonly result = new ResultDialog();
   successMessage = $state('');
   successOpen = $state(false);
-  readonly posting = new OneAtATime();
   /** Counts the core's capture and sync reports, so a view of the recorded activity knows when to reload. */
   captureReports = $state(0);
 
@@ -329,6 +333,7 @@ export class Shell {
   }
 
   async retryRegistration(): Promise<void> {
+    if (this.registrationBusy) return;
     const token = readText(StorageKey.accessToken);
     if (!token) {
       this.registrationError = 'No access token found. Please log in again.';
@@ -441,15 +446,16 @@ export class Shell {
     };
   }
 
-  /** An action button of the result dialog; presses while a post runs are ignored. */
+  /** An action button of the result dialog; presses while this person's post runs are ignored. */
   postAction(action: string): Promise<void> {
-    return this.posting.run(action, 'Locating...', (phase) => this.post(action, phase));
+    return this.result.act(action, (phase, isCurrent) => this.post(action, phase, isCurrent));
   }
 
-  private async post(action: string, phase: (text: string) => void): Promise<void> {
-    const current = this.sessionCheck();
+  private async post(action: string, phase: (text: string) => void, verdictShown: () => boolean): Promise<void> {
+    const signedIn = this.sessionCheck();
+    const isCurrent = () => signedIn() && verdictShown();
     const location = await this.locate();
-    if (!current()) return;
+    if (!isCurrent()) return;
     if (!location?.latitude || !location?.longitude) {
       console.log('Cannot proceed without location');
       window.alert(LOCATION_REQUIRED);
@@ -467,26 +473,34 @@ export class Shell {
       return;
     }
     phase('Posting...');
-    let message: string;
+    const person = this.loggedInEmployeeId;
+    let outcome: PostOutcome;
     try {
-      message = await postIndividualAttendance({
+      const message = await postIndividualAttendance({
         action,
         accessToken,
         deviceUuid,
         location,
         department: postDepartment(this.profile, this.analytics),
       });
+      outcome = { ok: true, message };
     } catch (e) {
-      if (current()) window.alert(`Failed to record attendance: ${errorMessage(e)}`);
+      outcome = { ok: false, alert: `Failed to record attendance: ${errorMessage(e)}` };
+    }
+    // The signed-in person's own figures change either way; the dialogs only while their verdict is still on screen.
+    if (outcome.ok && signedIn()) await this.loadAnalytics();
+    if (!isCurrent()) {
+      reportLateOutcome(person, action, outcome);
       return;
     }
-    if (!current()) return;
-    await this.loadAnalytics();
-    if (!current()) return;
-    this.successMessage = message;
+    if (!outcome.ok) {
+      window.alert(outcome.alert);
+      return;
+    }
+    this.successMessage = outcome.message;
     void this.result.close();
     await delay(DIALOG_CLEAR_DELAY_MS);
-    if (current()) this.successOpen = true;
+    if (signedIn()) this.successOpen = true;
   }
 
   closeSuccess(): void {

@@ -1,7 +1,7 @@
 // The React side of the liveness check: Amazon's detector in its theme provider, mounted into a Svelte-owned element.
 import { FaceLivenessDetectorCore, type AwsCredentialProvider } from '@aws-amplify/ui-react-liveness';
 import { ThemeProvider } from '@aws-amplify/ui-react';
-import '@aws-amplify/ui-react/styles.css';
+// The liveness package ships the same sheet as ui-react's; one copy is enough. The build confines it to the host element.
 import '@aws-amplify/ui-react-liveness/styles.css';
 import { createRoot, type Root } from 'react-dom/client';
 import type { TemporaryCredentials } from '../lib/livenessPrep';

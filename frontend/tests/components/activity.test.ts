@@ -1,6 +1,7 @@
 import { fireEvent } from '@testing-library/svelte';
 import { describe, expect, it, vi } from 'vitest';
 import { fail, makeToken } from '../support/bridge-double';
+import { deferred } from '../support/deferred';
 import { startApp } from '../support/shell';
 
 const SHOT = '/home/ada/.qv-desktop/screenshots/shot_1773150000_display_0.png';
@@ -68,5 +69,23 @@ describe("today's activity", () => {
     expect(await screen.findByText('Nothing recorded today.', {}, { timeout: 10_000 })).toBeInTheDocument();
     await fireEvent.click(screen.getByRole('button', { name: 'Refresh' }));
     expect(await screen.findByRole('alert')).toHaveTextContent('Could not read the recorded activity: database is locked');
+  });
+
+  it('"Refresh" pressed twice loads once and says "Refreshing..." meanwhile', async () => {
+    storeSession();
+    const later = deferred();
+    const answers = [() => null, () => later.promise];
+    const { screen, bridge } = await startApp({ GetRecentActivities: () => answers.shift()!() });
+    await fireEvent.click(await screen.findByRole('button', { name: "Today's activity" }));
+    await screen.findByText('Nothing recorded today.', {}, { timeout: 10_000 });
+    const refresh = screen.getByRole('button', { name: 'Refresh' });
+    void fireEvent.click(refresh);
+    await fireEvent.click(refresh);
+    await vi.waitFor(() => expect(refresh).toHaveTextContent('Refreshing...'));
+    expect(refresh).toHaveAttribute('aria-disabled', 'true');
+    await fireEvent.click(refresh);
+    later.resolve(null);
+    await vi.waitFor(() => expect(refresh).toHaveTextContent(/^Refresh$/));
+    expect(bridge.callsTo('GetRecentActivities')).toHaveLength(2);
   });
 });

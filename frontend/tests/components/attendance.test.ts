@@ -1,5 +1,6 @@
 import { fireEvent } from '@testing-library/svelte';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { config } from '../../src/lib/config';
 import { fail, jsonResponse, makeToken } from '../support/bridge-double';
 import { APPROVED_KIOSK } from '../support/kiosk-record';
 import { deferred } from '../support/deferred';
@@ -222,7 +223,8 @@ describe('one post at a time', () => {
     void fireEvent.click(button);
     await fireEvent.click(button);
     await vi.waitFor(() => expect(button).toHaveTextContent('Posting...'));
-    expect(button).toBeDisabled();
+    // Refuses presses but keeps the focus: a disabled button would drop it to the page.
+    expect(button).toHaveAttribute('aria-disabled', 'true');
     await fireEvent.click(button);
     answer.resolve(jsonResponse(201, { message: 'Clocked in at 09:00' }));
     expect(await screen.findByText('Clocked in at 09:00')).toBeInTheDocument();
@@ -269,7 +271,7 @@ describe('one post at a time', () => {
     void fireEvent.click(start);
     await fireEvent.click(start);
     await vi.waitFor(() => expect(start).toHaveTextContent('Locating...'));
-    expect(start).toBeDisabled();
+    expect(start).toHaveAttribute('aria-disabled', 'true');
     place.resolve({ city: 'Oslo' });
     expect(await screen.findByRole('dialog', { name: 'Identity check' })).toBeInTheDocument();
     expect(bridge.callsTo('SetProfileUUIDs').length - uuidsBefore).toBe(1);
@@ -317,4 +319,127 @@ describe('one post at a time', () => {
     expect(screen.queryByRole('button', { name: 'CLOCK IN' })).toBeNull();
     expect(screen.getByRole('button', { name: 'CLOCK OUT' })).toBeInTheDocument();
   });
+});
+
+describe('an answer for someone who has left', () => {
+  it("on the kiosk, a post still running for the last person neither blocks nor rewrites the next person's dialog", async () => {
+    storeKiosk(APPROVED_KIOSK);
+    const postOfAnn = deferred();
+    const logged = vi.spyOn(console, 'log');
+    const { screen, bridge } = await startApp({
+      GetLocation: () => ({ city: 'Oslo' }),
+      GetEmployeeList: () => ({ data: [{ uuid: 'a', first_name: 'Ann' }, { uuid: 'b', first_name: 'Bo' }] }),
+      GetAvailableActions: () => ({ data: { available_actions: ['clock_in'] } }),
+      PostCommonAttendance: (employee: string) => (employee === 'a' ? postOfAnn.promise : { message: 'Recorded for Bo' }),
+    });
+    for (const person of ['a', 'b']) {
+      await fireEvent.click(await screen.findByRole('button', { name: 'Start Attendance' }));
+      (window as any).__checkPayload = recognised(person);
+      await fireEvent.click(await screen.findByRole('button', { name: 'Report success' }));
+      const button = await screen.findByRole('button', { name: 'CLOCK IN' });
+      if (person === 'b') break;
+      // Ann presses, and walks away while her post is on its way.
+      await fireEvent.click(button);
+      await vi.waitFor(() => expect(button).toHaveTextContent('Posting...'));
+      await fireEvent.click(screen.getByRole('button', { name: 'Close result' }));
+    }
+    const bosButton = screen.getByRole('button', { name: 'CLOCK IN' });
+    expect(bosButton).toHaveAttribute('aria-disabled', 'false');
+
+    postOfAnn.resolve({ message: 'Recorded for Ann' });
+    await vi.waitFor(() =>
+      expect(logged).toHaveBeenCalledWith('[ATTENDANCE] CLOCK IN for a answered after they left:', 'Recorded for Ann'),
+    );
+    await new Promise((resolve) => setTimeout(resolve, 150));
+    expect(screen.getByRole('dialog', { name: 'Liveness Check Result' })).toHaveTextContent('Bo');
+    expect(screen.queryByRole('dialog', { name: 'Attendance Recorded' })).toBeNull();
+
+    // Bo's own post goes through as ever.
+    await fireEvent.click(bosButton);
+    expect(await screen.findByText('Recorded for Bo')).toBeInTheDocument();
+    expect(bridge.callsTo('PostCommonAttendance').map(([employee]) => employee)).toEqual(['a', 'b']);
+  });
+
+  it('on the kiosk, a failure answered after the person left alerts no one', async () => {
+    storeKiosk(APPROVED_KIOSK);
+    const postOfAnn = deferred();
+    const { screen } = await startApp({
+      GetLocation: () => ({ city: 'Oslo' }),
+      GetEmployeeList: () => ({ data: [{ uuid: 'a', first_name: 'Ann' }] }),
+      GetAvailableActions: () => ({ data: { available_actions: ['clock_in'] } }),
+      PostCommonAttendance: () => postOfAnn.promise,
+    });
+    await fireEvent.click(await screen.findByRole('button', { name: 'Start Attendance' }));
+    (window as any).__checkPayload = recognised('a');
+    await fireEvent.click(await screen.findByRole('button', { name: 'Report success' }));
+    const button = await screen.findByRole('button', { name: 'CLOCK IN' });
+    await fireEvent.click(button);
+    await vi.waitFor(() => expect(button).toHaveTextContent('Posting...'));
+    await fireEvent.click(screen.getByRole('button', { name: 'Close result' }));
+    const reported = vi.spyOn(console, 'error');
+    postOfAnn.reject(new Error('gateway timeout'));
+    await vi.waitFor(() =>
+      expect(reported).toHaveBeenCalledWith(
+        '[ATTENDANCE] CLOCK IN for a answered after they left:',
+        'Failed to record attendance: gateway timeout',
+      ),
+    );
+    expect(window.alert).not.toHaveBeenCalled();
+  });
+
+  it("on the dashboard, a post in flight at sign-out leaves the next person's dialog free", async () => {
+    const ACCESS_B = makeToken({ name: 'Bo', exp: 4_000_000_000 });
+    localStorage.setItem('accessToken', makeToken({ name: 'Ann', exp: 4_000_000_000 }));
+    localStorage.setItem('mode', 'individual');
+    localStorage.setItem('deviceInfo', JSON.stringify({ uuid: 'dev-1' }));
+    localStorage.setItem('profileData', JSON.stringify({ uuid: 'ann', first_name: 'Ann', branch_uuid: 'b-1' }));
+    const postOfAnn = deferred();
+    const posts: string[] = [];
+    const { screen } = await startApp({
+      GetLocation: () => IP_LOCATION,
+      CheckDeviceRegistration: () => ({ data: { uuid: 'dev-1' } }),
+      GetEmployeeAnalytics: () => ({ data: {} }),
+      GetAvailableActions: () => ({ data: { available_actions: ['clock_in'] } }),
+      CustomRequest: (_m: string, url: string, _body: string, headers: Record<string, string>) => {
+        if (url === config.AUTH_SIGNIN_URL) return jsonResponse(200, { token: 'SIGNIN-B' });
+        if (url === config.AUTH_TOKEN_URL) return jsonResponse(200, { accessToken: ACCESS_B });
+        if (url === config.EMPLOYEE_PROFILE_API_URL)
+          return jsonResponse(200, { success: true, data: { uuid: 'bo', first_name: 'Bo', branch_uuid: 'b-1' } });
+        if (!url.endsWith('/attendance')) return jsonResponse(404, {});
+        posts.push(headers.Authorization);
+        return headers.Authorization === `Bearer ${ACCESS_B}` ? jsonResponse(201, { message: 'Bo clocked in' }) : postOfAnn.promise;
+      },
+    });
+    const verifyAs = async (person: string) => {
+      const start = await screen.findByRole('button', { name: '+ Attendance' });
+      await vi.waitFor(() => expect(start).toBeEnabled());
+      await fireEvent.click(start);
+      (window as any).__checkPayload = recognised(person);
+      await fireEvent.click(await screen.findByRole('button', { name: 'Report success' }));
+      return screen.findByRole('button', { name: 'CLOCK IN' });
+    };
+    const annsButton = await verifyAs('ann');
+    await fireEvent.click(annsButton);
+    await vi.waitFor(() => expect(annsButton).toHaveTextContent('Posting...'));
+    await fireEvent.click(screen.getByRole('button', { name: 'Close result' }));
+    await fireEvent.click(screen.getByRole('button', { name: /Hello Ann/ }));
+    await fireEvent.click(screen.getByRole('button', { name: /Logout/ }));
+
+    await fireEvent.click(await screen.findByRole('button', { name: /Individual Mode/ }));
+    await fireEvent.input(screen.getByLabelText('Email'), { target: { value: 'bo@example.com' } });
+    await fireEvent.input(screen.getByLabelText('Password'), { target: { value: 'secret' } });
+    await fireEvent.click(screen.getByRole('button', { name: 'Login' }));
+    await screen.findByText('Hello Bo');
+    const bosButton = await verifyAs('bo');
+    expect(bosButton).toHaveTextContent('CLOCK IN');
+    expect(bosButton).toHaveAttribute('aria-disabled', 'false');
+
+    postOfAnn.resolve(jsonResponse(201, { message: 'Ann clocked in' }));
+    await new Promise((resolve) => setTimeout(resolve, 350));
+    expect(screen.queryByText('Ann clocked in')).toBeNull();
+    expect(screen.getByRole('dialog', { name: 'Liveness Verification Result' })).toBeInTheDocument();
+    await fireEvent.click(bosButton);
+    expect(await screen.findByText('Bo clocked in')).toBeInTheDocument();
+    expect(posts).toHaveLength(2);
+  }, 20_000);
 });

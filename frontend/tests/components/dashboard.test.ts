@@ -1,6 +1,7 @@
 import { fireEvent } from '@testing-library/svelte';
 import { describe, expect, it, vi } from 'vitest';
 import { fail, makeToken } from '../support/bridge-double';
+import { deferred } from '../support/deferred';
 import { installOnline } from '../support/fakes';
 import { startApp } from '../support/shell';
 
@@ -25,6 +26,23 @@ function storeSession() {
 }
 
 describe('dashboard', () => {
+  it('"Try again" under failed analytics loads them once, keeping its place and focus meanwhile', async () => {
+    storeSession();
+    const second = deferred();
+    const answers = [() => fail('analytics down'), () => second.promise];
+    const { screen, bridge } = await startApp({ GetEmployeeAnalytics: () => answers.shift()!() });
+    expect(await screen.findByText('Unable to load analytics data')).toBeInTheDocument();
+    const retry = screen.getByRole('button', { name: 'Try again' });
+    retry.focus();
+    void fireEvent.click(retry);
+    await fireEvent.click(retry);
+    await vi.waitFor(() => expect(retry).toHaveTextContent('Loading analytics...'));
+    expect(retry).toHaveFocus();
+    second.resolve({ data: { today_summary: { attendance: { current_status: 'Working' } } } });
+    expect(await screen.findByText('Attendance Summary')).toBeInTheDocument();
+    expect(bridge.callsTo('GetEmployeeAnalytics')).toHaveLength(2);
+  });
+
   it('warns about a failed registration and "Retry Device Registration" registers the PC', async () => {
     storeSession();
     const checks = [() => fail('device lookup failed: 502'), () => ({ data: { uuid: 'dev-1' } })];

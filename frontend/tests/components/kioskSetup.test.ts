@@ -10,13 +10,16 @@ const DETAILS = {
 async function openBranchCode(handlers: Record<string, (...a: any[]) => unknown> = {}) {
   const app = await startApp({ GetBranchDetails: () => DETAILS, ...handlers });
   await fireEvent.click(app.screen.getByRole('button', { name: /Common Mode/ }));
+  // The set-up is a chunk of its own, loaded on the first visit.
+  await app.screen.findByLabelText('Branch Code', {}, { timeout: 10_000 });
   return app;
 }
 
 async function enterCode(app: Awaited<ReturnType<typeof openBranchCode>>, code: string) {
   const input = app.screen.getByLabelText('Branch Code');
   await fireEvent.input(input, { target: { value: code } });
-  await fireEvent.keyDown(input, { key: 'Enter' });
+  // What Enter in the field does in a browser (jsdom has no implicit submission; the browser tests press Enter).
+  await fireEvent.submit(input.closest('form')!);
 }
 
 describe('branch code', () => {
@@ -106,7 +109,7 @@ describe('branch details and kiosk registration', () => {
     expect(app.screen.getByRole('heading', { name: 'Welcome to Quorvane' })).toBeInTheDocument();
     expect(app.bridge.callsTo('SetCommonMode')).toEqual([[true], [false]]);
     await fireEvent.click(app.screen.getByRole('button', { name: /Common Mode/ }));
-    expect(app.screen.getByLabelText('Branch Code')).toBeInTheDocument();
+    expect(await app.screen.findByLabelText('Branch Code', {}, { timeout: 10_000 })).toBeInTheDocument();
   });
 
   it('details without the identifiers fail before registering', async () => {

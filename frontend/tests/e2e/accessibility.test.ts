@@ -1,6 +1,7 @@
 // The screens and dialogs that the other browser tests do not pass through, audited with axe-core.
 import { describe, it } from 'vitest';
 import { expectAccessible } from './support/axe';
+import { signInServers } from './support/fixtures';
 import { useServedApp } from './support/suite';
 
 const suite = useServedApp();
@@ -23,12 +24,7 @@ describe('accessibility of the remaining views', () => {
   it('permission, close and profile views, and "Today\'s activity", have no serious finding', async () => {
     const app = await suite.open({
       handlers: {
-        CustomRequest: (_method: string, url: string) => {
-          if (url.endsWith('/sign-in/email')) return { ok: true, status: 200, data: { token: 'SIGNIN' } };
-          if (url.endsWith('/auth/token')) return { ok: true, status: 200, data: { accessToken: TOKEN } };
-          if (url.includes('/employee/profile')) return { ok: true, status: 200, data: { success: true, data: PROFILE } };
-          return { ok: false, status: 404, text: 'not here' };
-        },
+        CustomRequest: signInServers(TOKEN, PROFILE),
         // Screen capture not yet allowed: the sign-in ends in the permission dialog.
         CheckScreenCapturePermission: () => false,
         CheckDeviceRegistration: () => ({ data: { uuid: 'dev-1' } }),

@@ -1,80 +1,19 @@
-import type { Route } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
-import { APPROVED_KIOSK } from '../support/kiosk-record';
 import { expectAccessible } from './support/axe';
-import { jpegSize, multipartParts } from './support/jpeg';
+import {
+  ANALYTICS,
+  EMPLOYEES,
+  KIOSK,
+  OSLO,
+  SESSION,
+  kioskHandlers,
+  kioskOfferingClockIn,
+  recognitionRoute,
+  type RecognitionRequest,
+} from './support/fixtures';
 import { useServedApp } from './support/suite';
 
 const suite = useServedApp();
-
-const today = new Date();
-const at = (h: number, m: number) => new Date(today.getFullYear(), today.getMonth(), today.getDate(), h, m).toISOString();
-
-const EMPLOYEES = [
-  { uuid: 'emp-1', first_name: 'Ada', last_name: 'Lovelace', designation: { name: 'senior ENGINEER' }, department_uuid: 'dep-1' },
-  { uuid: 'emp-2', first_name: 'Alan', last_name: 'Turing', designation: 'researcher' },
-  { uuid: 'emp-3', first_name: 'Grace', last_name: 'Hopper', designation: { name: 'Architect' } },
-];
-
-const ANALYTICS = {
-  data: {
-    today_summary: {
-      attendance: {
-        current_status: 'Working',
-        clock_in: at(8, 57),
-        clock_in_status: 'On Time',
-        duration: 3725,
-        break: 900,
-        day_identifier: 'DAY-2026-12-15',
-      },
-    },
-    also_working: [
-      { employee_id: 'emp-2', current_status: 'Working', clock_in_time: at(8, 5) },
-      { employee_id: 'emp-3', current_status: 'On Break', clock_in_time: at(9, 20) },
-      { employee_id: '9f3e2c1a-unknown', current_status: 'Working', clock_in_time: at(9, 41) },
-    ],
-  },
-};
-
-const SESSION = {
-  accessToken: 'x.eyJuYW1lIjoiQWRhIExvdmVsYWNlIiwiZXhwIjo0MDAwMDAwMDAwfQ.y',
-  refreshToken: 'RT',
-  mode: 'individual',
-  deviceInfo: JSON.stringify({ uuid: 'dev-1' }),
-  profileData: JSON.stringify({ ...EMPLOYEES[0], branch_uuid: 'branch-1', company_uuid: 'company-1' }),
-};
-
-const OSLO = { loc: '59.9127,10.7461', city: 'Oslo', region: 'Oslo', country: 'Norway' };
-
-interface RecognitionRequest {
-  headers: Record<string, string>;
-  fields: string[];
-  values: Record<string, string>;
-  filename?: string;
-  image: { width: number; height: number };
-}
-
-/** Answers the recognition endpoint locally and records what the page sent. */
-function recognitionRoute(userId: string, sent: RecognitionRequest[]) {
-  return async (route: Route) => {
-    const request = route.request();
-    const parts = multipartParts(request.postDataBuffer()!, request.headers()['content-type']);
-    const file = parts.find((p) => p.name === 'file')!;
-    sent.push({
-      headers: request.headers(),
-      fields: parts.map((p) => p.name),
-      values: Object.fromEntries(parts.filter((p) => p !== file).map((p) => [p.name, p.data.toString()])),
-      filename: file.filename,
-      image: jpegSize(file.data),
-    });
-    await route.fulfill({
-      status: 200,
-      headers: { 'Access-Control-Allow-Origin': '*' },
-      contentType: 'application/json',
-      body: JSON.stringify({ status: 'success', message: 'Face matched', data: { user_id: userId, confidence: 97.3 } }),
-    });
-  };
-}
 
 describe('attendance in Chromium with a fake camera', () => {
   it('dashboard: face recognition from camera start to a posted action', async () => {
@@ -139,20 +78,6 @@ describe('attendance in Chromium with a fake camera', () => {
     await app.context.close();
   });
 
-  const KIOSK = { commonModeDevice: JSON.stringify(APPROVED_KIOSK) };
-
-  const kioskHandlers = {
-    GetLocation: () => OSLO,
-    GetEmployeeList: () => ({ data: EMPLOYEES }),
-    GetAlsoWorking: () => ({
-      data: [
-        { employee_id: 'emp-3', current_status: 'Active', clock_in_time: at(9, 20) },
-        { employee_id: 'emp-2', current_status: 'Active', clock_in_time: at(8, 5), clock_out_time: at(12, 30) },
-        { employee_id: 'emp-9', current_status: 'Break' },
-      ],
-    }),
-  };
-
   it('kiosk: the liveness island loads on demand and, offline, ends in its error view', async () => {
     const app = await suite.open({
       storage: KIOSK,
@@ -171,6 +96,15 @@ describe('attendance in Chromium with a fake camera', () => {
     await app.screenshot('kiosk-home');
     await expectAccessible(page, 'kiosk-home');
     expect(suite.server.served.some((p) => p.includes('livenessIsland'))).toBe(false);
+    // What the kiosk's own parts measure; the detector's style sheets, once loaded, must leave them as they are.
+    const measure = () =>
+      page.evaluate(() =>
+        [...document.querySelectorAll('.kiosk h1, .kiosk h2, .kiosk .rows li, .kiosk .time, .kiosk .people li')].map((el) => {
+          const box = el.getBoundingClientRect();
+          return `${el.tagName} ${box.width}x${box.height} ${getComputedStyle(el).lineHeight}`;
+        }),
+      );
+    const before = await measure();
 
     await page.getByRole('button', { name: 'Start Attendance' }).click();
     await page.getByRole('heading', { name: 'Liveness Setup Failed' }).waitFor({ timeout: 45_000 });
@@ -181,6 +115,9 @@ describe('attendance in Chromium with a fake camera', () => {
     expect(app.bridge.callsTo('GetLivenessResult')).toEqual([]);
     const message = await page.locator('.liveness .muted').textContent();
     expect(message?.trim().length).toBeGreaterThan(0);
+    await page.getByRole('button', { name: 'Close identity check' }).click();
+    expect(await page.evaluate(() => [...document.styleSheets].some((s) => s.href?.includes('livenessIsland')))).toBe(true);
+    expect(await measure()).toEqual(before);
     await app.context.close();
   });
 
@@ -189,11 +126,7 @@ describe('attendance in Chromium with a fake camera', () => {
     const app = await suite.open({
       storage: KIOSK,
       random: 0.9,
-      handlers: {
-        ...kioskHandlers,
-        GetAvailableActions: () => ({ data: { available_actions: ['clock_in'] } }),
-        PostCommonAttendance: () => ({ message: 'Welcome, Alan!' }),
-      },
+      handlers: kioskOfferingClockIn(() => ({ message: 'Welcome, Alan!' })),
     });
     const { page } = app;
     await page.route('**/dev-aws/api/v1/recognition', recognitionRoute('emp-2', sent));

@@ -1,9 +1,10 @@
 // A working day by keyboard alone, against the real core and the simulator: every view it passes is audited with
-// axe-core, a double press posts once, and "Today's activity" shows what the core captured and then uploaded.
+// axe-core, a double press posts once, "Today's activity" shows what the core captured and then uploaded, and then the
+// PC becomes a branch kiosk where a colleague records an attendance, still by keyboard.
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 import { expectAccessible } from '../e2e/support/axe';
-import { ACCOUNT } from './support/pages';
+import { ACCOUNT, BRANCH_CODE } from './support/pages';
 import { useSystem } from './support/system';
 
 const system = useSystem();
@@ -104,5 +105,58 @@ describe('by keyboard alone', () => {
 
     const sameRow = page.getByTestId('activity-row').filter({ has: page.locator(`time[datetime="${captured.at}"]`) });
     await sameRow.getByText('Uploaded', { exact: true }).waitFor({ timeout: 90_000 });
+  });
+
+  it('signs out, sets the PC up as a kiosk and records a colleague there, focus never on the page body', async () => {
+    const { page } = system;
+    const daniel = 'e7c1a2b3-4d5e-4f60-8a71-b2c3d4e5f604';
+    await tabTo(page, /Back to Dashboard/);
+    await page.keyboard.press('Enter');
+    await page.getByText('Hello Alice Moreau').waitFor();
+    expect(await focusedName(page)).toBe('Hello Alice Moreau');
+    // The heading is inside the profile button, so that button is one step back.
+    await page.keyboard.press('Shift+Tab');
+    expect(await focusedName(page)).toMatch(/^Hello Alice Moreau/);
+    await page.keyboard.press('Enter');
+    await tabTo(page, /Logout/);
+    await page.keyboard.press('Enter');
+
+    await page.getByRole('heading', { name: 'Welcome to Quorvane' }).waitFor();
+    expect(await focusedName(page)).toBe('Welcome to Quorvane');
+    await tabTo(page, /Common Mode/);
+    await page.keyboard.press('Enter');
+    await page.getByLabel('Branch Code').waitFor();
+    await tabTo(page, /^Branch Code$/);
+    await page.keyboard.type(BRANCH_CODE);
+    await page.keyboard.press('Enter');
+    await page.getByRole('heading', { name: 'Branch Verified' }).waitFor();
+    await expectAccessible(page, 'system: branch details');
+    await tabTo(page, /^Continue$/);
+    await page.keyboard.press('Enter');
+
+    await page.getByRole('heading', { name: 'Head Office' }).waitFor();
+    await page.getByText('Ben Okafor').waitFor();
+    await expectAccessible(page, 'system: kiosk home');
+    await system.peers.sim.post('recognition', { employee_uuid: daniel });
+    await tabTo(page, /Start Attendance/);
+    await page.keyboard.press('Enter');
+    await page.getByRole('dialog', { name: 'Identity check' }).waitFor();
+    await page.waitForFunction(() => (document.querySelector('video')?.videoWidth ?? 0) > 0);
+    await tabTo(page, /Capture & Recognize/);
+    await page.keyboard.press('Enter');
+
+    await page.getByRole('button', { name: /clock in/i }).waitFor();
+    await expectAccessible(page, 'system: kiosk result');
+    await tabTo(page, /clock in/i);
+    await page.keyboard.press('Enter');
+    await page.keyboard.press('Enter');
+    await page.getByText(/clock in recorded successfully/i).waitFor();
+    await expectAccessible(page, 'system: kiosk success');
+    await page.keyboard.press('Escape');
+    await page.getByRole('dialog').waitFor({ state: 'detached' });
+    expect(await focusedName(page)).toBe('Start Attendance');
+
+    const posts = await system.peers.sim.requestsTo('POST', '/at-dev/api/v5/attendance/kiosk');
+    expect(posts.map((p) => [p.status, (p.body as { employee_uuid?: string }).employee_uuid])).toEqual([[201, daniel]]);
   });
 });

@@ -47,11 +47,19 @@ export interface OpenOptions {
   random?: number;
   /** Makes the camera deliver only this size, as a webcam that cannot scale does. */
   cameraSize?: { width: number; height: number };
+  /** Page zoom of the window at its minimum size: 2 lays the page out in half as many CSS pixels each way. */
+  zoom?: number;
 }
 
-/** A window-sized context with the camera allowed, in which nothing leaves the machine. */
-export async function newAppContext(session: BrowserSession): Promise<BrowserContext> {
-  const context = await session.browser.newContext({ viewport: { width: 1150, height: 800 } });
+/** The window's opening and minimum size. */
+export const WINDOW_SIZE = { width: 1150, height: 800 };
+
+/** A window-sized context (at the given page zoom) with the camera allowed, in which nothing leaves the machine. */
+export async function newAppContext(session: BrowserSession, zoom = 1): Promise<BrowserContext> {
+  const context = await session.browser.newContext({
+    viewport: { width: Math.round(WINDOW_SIZE.width / zoom), height: Math.round(WINDOW_SIZE.height / zoom) },
+    deviceScaleFactor: zoom,
+  });
   await context.grantPermissions(['camera']);
   // Any request to another host fails at once, as it would offline.
   await context.route(
@@ -82,7 +90,7 @@ export async function saveScreenshot(page: Page, name: string): Promise<string> 
 }
 
 export async function openApp(session: BrowserSession, url: string, options: OpenOptions = {}): Promise<AppPage> {
-  const context = await newAppContext(session);
+  const context = await newAppContext(session, options.zoom);
   const bridge = new BridgeDouble(options.handlers);
   await context.exposeFunction('__qvInvoke', async (method: string, args: unknown[]) => {
     try {
