@@ -52,17 +52,20 @@ TEST(ParseBounded, KeepsOrTurnsNumbersAsAsked) {
 }
 
 TEST(ParseBounded, BuildsLargeValuesOfEveryShapeWhole) {
-    // Siblings at every level, closed and reopened: the depth counts the open containers only.
+    // Siblings at the deepest level allowed (the outer array, the objects, the innermost array and object), closed
+    // and reopened: the depth counts the open containers only.
     std::string siblings = "[";
-    for (int i = 0; i < 1000; ++i) siblings += (i ? "," : "") + nested(kMaxNesting - 2, '{', '}', "[1, {\"x\": null}]");
+    for (int i = 0; i < 1000; ++i) siblings += (i ? "," : "") + nested(kMaxNesting - 3, '{', '}', "[1, {\"x\": null}]");
     siblings += "]";
     const auto deep = parseBounded<nlohmann::json>(siblings, Numbers::AsDoubles);
     ASSERT_TRUE(deep) << deep.error().message();
     ASSERT_EQ(deep->size(), 1000u);
     const nlohmann::json* innermost = &(*deep)[999];
-    for (std::size_t i = 0; i < kMaxNesting - 2; ++i) innermost = &(*innermost)["k"];
+    for (std::size_t i = 0; i < kMaxNesting - 3; ++i) innermost = &(*innermost)["k"];
     EXPECT_EQ(*innermost, nlohmann::json::parse(R"([1.0, {"x": null}])"));
     EXPECT_TRUE((*innermost)[0].is_number_float());
+    EXPECT_FALSE(parseBounded<nlohmann::json>("[{}," + nested(kMaxNesting - 2, '{', '}', "[1, {}]") + "]"))
+        << "one level more is refused";
 
     std::string objects = "[";
     for (int i = 0; i < 200'000; ++i) objects += i ? ",{\"a\":{}}" : "{\"a\":{}}";
