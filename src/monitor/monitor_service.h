@@ -118,14 +118,16 @@ private:
 
     // Prints and emits why the attempt is skipped; true when the capture may go on.
     bool passesCaptureGate();
-    // The skip of an attempt without an attendance day; always false.
-    bool skipWithoutDay();
-    // Takes the counts and the usage of the period that ends now, leaving them empty; nothing (and nothing taken)
-    // when the day has ended since the gate was passed.
+    // The skip of an attempt whose day or employee ended after the gate let it through: the gate says why.
+    void skipEndedPeriod();
+    // Takes the counts and the usage of the period that ends now, leaving them empty, with the day and the employee
+    // they belong to; nothing (and nothing taken) when the day or the employee has ended since the gate was passed.
     std::optional<PeriodTotals> takePeriodTotals();
     // Credits the totals of a capture that left no row to the running period, when it is still the same person's
     // and day's; else they are dropped with their period.
     void returnPeriodTotals(const PeriodTotals& totals);
+    // The caller holds mu_.
+    bool profileCompleteLocked() const;
     // Drops the counts and the usage; the caller holds mu_.
     void endPeriodLocked();
     // Captures every display into a file; the paths saved, in display order.

@@ -156,10 +156,12 @@ TEST_F(AppTest, AnySessionSetterBeforeTheStartUpRestoreKeepsTheStoredSessionOut)
     };
     for (const auto& c : std::vector<Case>{
              // The stored token, device and day are A's: B's profile must not pick them up.
-             {"another person's profile", [](App& app) { app.SetProfileUUIDs("company-b", "branch-b", "employee-b"); },
+             {"another person's profile",
+              [](App& app) { app.SetProfileUUIDs("company-b", "branch-b", "employee-b"); },
               {"employee-b", "", "", ""}},
              // The stored profile is A's: B's context must not be paired with it.
-             {"a context alone", [](App& app) { app.SetAttendanceContext("access-b", "device-b", "day-b", "r"); },
+             {"a context alone",
+              [](App& app) { app.SetAttendanceContext("access-b", "device-b", "day-b", "r"); },
               {"", "access-b", "device-b", "day-b"}},
          }) {
         printed([&] {

@@ -174,40 +174,45 @@ TEST_F(CaptureCycle, RowsAreStampedWithTheEmployeeSignedInAtCaptureTime) {
     monitor().SetProfileUUIDs("company-b", "branch-b", "employee-b");
     printed([&] { monitor().CaptureActivity(); });
 
-    std::vector<std::string> owners;
-    auto connection = db_->Conn();
-    ASSERT_TRUE(connection.ok());
-    ASSERT_TRUE((*connection)
-                    ->query("SELECT company_uuid || '/' || branch_uuid || '/' || employee_uuid FROM activities "
-                            "ORDER BY id",
-                            {},
-                            [&](const store::Row& row) {
-                                owners.push_back(*row.text(0));
-                                return Status{};
-                            })
-                    .ok());
+    const auto owners = queryTexts(
+        *db_, "SELECT company_uuid || '/' || branch_uuid || '/' || employee_uuid FROM activities ORDER BY id");
     EXPECT_EQ(owners, (std::vector<std::string>{"company-a/branch-a/employee-a", "company-b/branch-b/employee-b"}));
 }
 
-TEST_F(CaptureCycle, ADayThatEndsAfterTheGateGivesNoRowAndKeepsTheCounts) {
-    openGate();
-    screens_->displays = {solid(4, 4, 1, 2, 3)};
-    gatherActivity({}, {4, 4, 7});
-    takeEvents();
-    // The clock-out lands while the attempt reads the window title, after the gate let it through.
-    foreground_->onRead = [&] { monitor().SetDayIdentifier(""); };
+TEST_F(CaptureCycle, ADayOrEmployeeThatEndsAfterTheGateGivesNoRow) {
+    struct Case {
+        std::string name;
+        std::function<void()> end;
+        std::string line;
+        std::int64_t keysLeft, clicksLeft;  // the day's end keeps the period; the employee's end drops it
+    };
+    for (const auto& c : std::vector<Case>{
+             {"clock-out", [&] { monitor().SetDayIdentifier(""); },
+              "⏭️ [CAPTURE] Skipping screenshot - no active attendance (day_identifier not set)\n", 2, 1},
+             // A row stamped with nobody would be taken for anyone's.
+             {"sign-out", [&] { monitor().ClearProfile(); },
+              "⏭️ [CAPTURE] Skipping screenshot - no signed-in employee (profile not set)\n", 0, 0},
+         }) {
+        openGate();
+        screens_->displays = {solid(4, 4, 1, 2, 3)};
+        gatherActivity({}, {4, 4, 7});
+        takeEvents();
+        // It lands while the attempt reads the window title, after the gate let it through.
+        foreground_->onRead = c.end;
 
-    const std::string output = printed([&] { monitor().CaptureActivity(); });
+        const std::string output = printed([&] { monitor().CaptureActivity(); });
+        foreground_->onRead = nullptr;
 
-    EXPECT_EQ(takeEvents(), (std::vector<std::string>{"screenshot:capturing true", R"(screenshot:status "Disabled")",
-                                                      "screenshot:capturing false"}));
-    EXPECT_TRUE(rows().empty());
-    EXPECT_FALSE(std::filesystem::exists(shot(0)));
-    EXPECT_NE(output.find("⏭️ [CAPTURE] Skipping screenshot - no active attendance (day_identifier not set)\n"),
-              std::string::npos)
-        << output;
-    EXPECT_EQ(monitor().inputCounts().keyPresses, 2);
-    EXPECT_EQ(monitor().inputCounts().mouseClicks, 1);
+        EXPECT_EQ(takeEvents(),
+                  (std::vector<std::string>{"screenshot:capturing true", R"(screenshot:status "Disabled")",
+                                            "screenshot:capturing false"}))
+            << c.name;
+        EXPECT_TRUE(rows().empty()) << c.name;
+        EXPECT_FALSE(std::filesystem::exists(shot(0))) << c.name;
+        EXPECT_TRUE(output.ends_with(c.line)) << c.name << ": " << output;
+        EXPECT_EQ(monitor().inputCounts().keyPresses, c.keysLeft) << c.name;
+        EXPECT_EQ(monitor().inputCounts().mouseClicks, c.clicksLeft) << c.name;
+    }
 }
 
 TEST_F(CaptureCycle, FailedDisplaysAreLeftOutAndTheRestIsSaved) {
@@ -320,25 +325,14 @@ TEST_F(CaptureCycle, ARowThatCannotBeWrittenLeavesNoFileTellsThePageAndKeepsTheT
               "database is locked"},
              {"store full",
               [&] {
-                  auto connection = db_->Conn();
-                  ASSERT_TRUE(connection.ok());
                   // Without free pages left by earlier rows, the store cannot grow by one.
-                  ASSERT_TRUE((*connection)->exec("VACUUM").ok());
-                  std::int64_t pages = 0;
-                  ASSERT_TRUE((*connection)
-                                  ->query("PRAGMA page_count", {},
-                                          [&](const store::Row& row) {
-                                              pages = *row.integer(0);
-                                              return Status{};
-                                          })
-                                  .ok());
-                  ASSERT_TRUE((*connection)->exec("PRAGMA max_page_count=" + std::to_string(pages)).ok());
+                  setOnPooledConnection("VACUUM");
+                  const auto pages = queryTexts(*db_, "SELECT page_count FROM pragma_page_count()");
+                  ASSERT_EQ(pages.size(), 1u);
+                  setOnPooledConnection("PRAGMA max_page_count=" + pages[0]);
               },
               [&] { setOnPooledConnection("PRAGMA max_page_count=1073741823"); }, "database or disk is full"},
-             {"a file cannot take its name",
-              [&] {
-                  std::filesystem::create_directories(shot(1) / "occupied");
-              },
+             {"a file cannot take its name", [&] { std::filesystem::create_directories(shot(1) / "occupied"); },
               [&] { std::filesystem::remove_all(shot(1)); }, "rename " + shot(1).string() + ".partial: "},
          }) {
         openGate();
@@ -397,20 +391,13 @@ TEST_F(CaptureCycle, TotalsEndWithThePersonAndRowsCarryTheirOwnersStamp) {
         gatherActivity({"Spreadsheet"}, {7});
         printed([&] { monitor().CaptureActivity(); });
 
-        std::vector<std::string> rowsSeen;
-        auto connection = db_->Conn();
-        ASSERT_TRUE(connection.ok());
-        ASSERT_TRUE((*connection)
-                        ->query("SELECT company_uuid || '/' || branch_uuid || '/' || employee_uuid || ' ' || "
-                                "key_presses || '/' || mouse_clicks || ' ' || app_usage FROM activities ORDER BY id",
-                                {},
-                                [&](const store::Row& row) {
-                                    rowsSeen.push_back(*row.text(0));
-                                    return Status{};
-                                })
-                        .ok());
-        EXPECT_EQ(rowsSeen, (std::vector<std::string>{R"x(company-1/branch-1/employee-1 1/1 {"Browser (A-private-mail)":4})x",
-                                                       c.owner + R"( 0/1 {"Spreadsheet":2})"}))
+        const auto rowsSeen =
+            queryTexts(*db_,
+                       "SELECT company_uuid || '/' || branch_uuid || '/' || employee_uuid || ' ' || key_presses || '/' "
+                       "|| mouse_clicks || ' ' || app_usage FROM activities ORDER BY id");
+        EXPECT_EQ(rowsSeen,
+                  (std::vector<std::string>{R"x(company-1/branch-1/employee-1 1/1 {"Browser (A-private-mail)":4})x",
+                                            c.owner + R"( 0/1 {"Spreadsheet":2})"}))
             << c.name;
         ASSERT_TRUE(db_->exec("DELETE FROM activities").ok());
         std::filesystem::remove_all(home_.dataFolder() / "screenshots");
