@@ -186,13 +186,8 @@ TEST_F(AppTest, AnySessionSetterBeforeTheStartUpRestoreKeepsTheStoredSessionOut)
 }
 
 TEST_F(AppTest, SignOutEndsTheMonitorsPeriodAndItsCapturesUntilTheNextProfile) {
-    auto monitor = std::make_shared<monitor::MonitorService>(monitor::MonitorDependencies{
-        .db = db_,
-        .screens = std::make_shared<test::FakeScreens>(),
-        .idle = std::make_shared<test::FakeIdle>(),
-        .foreground = std::make_shared<test::FakeForeground>(),
-        .inputHook = std::make_shared<test::FakeInputHook>(),
-    });
+    // Only its gate is looked at: no platform piece is needed.
+    auto monitor = std::make_shared<monitor::MonitorService>(monitor::MonitorDependencies{.db = db_});
     auto app = std::make_shared<App>(AppServices{.db = db_, .notifier = notifier_, .monitor = monitor});
     printed([&] {
         app->SetProfileUUIDs("company", "branch", "employee-a");
