@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "core/log.h"
+#include "monitor/screenshot_sweep.h"
 #include "platform/foreground_window.h"
 #include "platform/idle_time.h"
 #include "platform/input_hook.h"
@@ -71,6 +72,8 @@ std::shared_ptr<App> NewApp(std::shared_ptr<store::Database> db) {
     AppServices services;
     services.screenshotFolder = store::dataFolder() / "screenshots";
     services.db = std::move(db);
+    // Before any capture or sync pass can put a file there.
+    monitor::removeUnnamedScreenshots(*services.db, services.screenshotFolder);
     services.notifier = platform::makeNotifier();
     services.events = std::make_shared<EventRelay>();
     services.indicator = std::make_shared<MonitoringIndicator>();
@@ -151,11 +154,12 @@ Status App::verifyFolderHierarchy() {
 }
 
 // The page may set a newer profile or context while start-up restores the stored one: a value set since start
-// always wins over the stored one, which is then left alone.
+// always wins over the stored ones, which are then left alone. Either setter stops both restores, since the stored
+// profile and context may be another person's than the one the page set.
 void App::restoreProfile() {
     std::lock_guard restoring(restoreMutex_);
-    if (profileSet_) {
-        log::line("ℹ️ Profile UUIDs already set since start - stored profile not restored");
+    if (sessionSetSinceStart_) {
+        log::line("ℹ️ Session already set since start - stored profile not restored");
         return;
     }
     auto profile = services_.db->LoadProfileUUIDs();
@@ -173,8 +177,8 @@ void App::restoreProfile() {
 
 void App::restoreAttendanceContext() {
     std::lock_guard restoring(restoreMutex_);
-    if (attendanceContextSet_) {
-        log::line("ℹ️ Attendance context already set since start - stored context not restored");
+    if (sessionSetSinceStart_) {
+        log::line("ℹ️ Session already set since start - stored context not restored");
         return;
     }
     auto context = services_.db->LoadAttendanceContext();

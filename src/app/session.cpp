@@ -16,7 +16,7 @@ void App::SetProfileUUIDs(const std::string& companyUUID, const std::string& bra
                           const std::string& employeeUUID) {
     {
         std::lock_guard restoring(restoreMutex_);
-        profileSet_ = true;
+        sessionSetSinceStart_ = true;
         // A day and tokens belong to the employee they were set for: another employee starts without them, so that
         // nothing of theirs is captured or sent under the new one.
         if (const std::string previous = this->employeeUUID(); !previous.empty() && previous != employeeUUID) {
@@ -36,8 +36,10 @@ void App::SetAttendanceContext(const std::string& accessToken, const std::string
                                const std::string& dayIdentifier, const std::string& refreshToken) {
     {
         std::lock_guard restoring(restoreMutex_);
-        attendanceContextSet_ = true;
+        sessionSetSinceStart_ = true;
         handAttendanceContextToServices(accessToken, deviceUUID, dayIdentifier, refreshToken);
+        // No token at all is a sign-out: what the monitor gathered belongs to the person who left.
+        if (accessToken.empty() && refreshToken.empty() && services_.monitor) services_.monitor->ClearProfile();
     }
     log::out("✅ Attendance context set - Device: {}, Day: {}", log::shortId(deviceUUID), log::shortDay(dayIdentifier));
 }

@@ -14,23 +14,76 @@ std::string withoutExceptionTag(const char* what) {
     return std::string(text.starts_with("[json.exception.") && tagEnd != text.npos ? text.substr(tagEnd + 2) : text);
 }
 
+// Builds the value as the library's own DOM reader does, in one linear pass (the library's callback parser looks
+// through the parent container at every closing bracket, which is quadratic in its size), refusing a container
+// deeper than the limit as it opens.
+template <typename BasicJson>
+class BoundedReader {
+public:
+    using Dom = nlohmann::detail::json_sax_dom_parser<BasicJson>;
+    using Integer = typename BasicJson::number_integer_t;
+    using Unsigned = typename BasicJson::number_unsigned_t;
+    using Float = typename BasicJson::number_float_t;
+    using String = typename BasicJson::string_t;
+    using Binary = typename BasicJson::binary_t;
+
+    BoundedReader(BasicJson& value, Numbers numbers) : dom_(value), numbers_(numbers) {}
+
+    bool null() { return dom_.null(); }
+    bool boolean(bool value) { return dom_.boolean(value); }
+    bool number_integer(Integer value) {
+        return numbers_ == Numbers::AsDoubles ? dom_.number_float(static_cast<Float>(value), {})
+                                              : dom_.number_integer(value);
+    }
+    bool number_unsigned(Unsigned value) {
+        return numbers_ == Numbers::AsDoubles ? dom_.number_float(static_cast<Float>(value), {})
+                                              : dom_.number_unsigned(value);
+    }
+    bool number_float(Float value, const String& text) { return dom_.number_float(value, text); }
+    bool string(String& value) { return dom_.string(value); }
+    bool binary(Binary& value) { return dom_.binary(value); }
+    bool start_object(std::size_t size) {
+        enter();
+        return dom_.start_object(size);
+    }
+    bool key(String& name) { return dom_.key(name); }
+    bool end_object() {
+        --depth_;
+        return dom_.end_object();
+    }
+    bool start_array(std::size_t size) {
+        enter();
+        return dom_.start_array(size);
+    }
+    bool end_array() {
+        --depth_;
+        return dom_.end_array();
+    }
+    template <typename Exception>
+    bool parse_error(std::size_t position, const std::string& token, const Exception& failure) {
+        return dom_.parse_error(position, token, failure);
+    }
+
+private:
+    // Counts the containers around the one that opens.
+    void enter() {
+        if (depth_ >= kMaxNesting) throw TooDeep{};
+        ++depth_;
+    }
+
+    Dom dom_;
+    Numbers numbers_;
+    int depth_ = 0;
+};
+
 template <typename BasicJson>
 Result<BasicJson> parse(std::string_view text, Numbers numbers, bool whole) {
-    // The callback sees every container as it opens, with the number of containers around it.
-    const auto limit = [numbers](int depth, typename BasicJson::parse_event_t event, BasicJson& parsed) {
-        using Event = typename BasicJson::parse_event_t;
-        if ((event == Event::object_start || event == Event::array_start) && depth >= kMaxNesting) throw TooDeep{};
-        if (numbers == Numbers::AsDoubles && event == Event::value && parsed.is_number()) {
-            parsed = parsed.template get<double>();
-        }
-        return true;
-    };
     BasicJson value;
+    BoundedReader<BasicJson> reader(value, numbers);
     try {
-        // The library's own parser, because its public entry points cannot stop after the first value with a
-        // callback in place.
-        auto input = nlohmann::detail::input_adapter(text.data(), text.data() + text.size());
-        nlohmann::detail::parser<BasicJson, decltype(input)>(std::move(input), limit).parse(whole, value);
+        // Not whole: the first value, whatever follows it.
+        (void)BasicJson::sax_parse(text.data(), text.data() + text.size(), &reader, BasicJson::input_format_t::json,
+                                   whole);
     } catch (const TooDeep&) {
         return Error(fmt::format("JSON nested deeper than {} levels", kMaxNesting));
     } catch (const nlohmann::json::exception& failure) {

@@ -1,6 +1,7 @@
 #include "core/env_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -64,10 +65,16 @@ enum class Candidate { Loaded, Missing, Unusable };
 // The whole file; `missing` tells a file that is not there (no warning) from one that cannot be read.
 Result<std::string> readWhole(const std::filesystem::path& path, bool& missing) {
     missing = false;
-    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking: a named pipe would otherwise hold the start until something writes to it.
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (descriptor < 0) {
         missing = errno == ENOENT || errno == ENOTDIR;
         return Error(fmt::format("open {}: {}", pathText(path), std::strerror(errno)));
+    }
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(descriptor);
+        return Error(fmt::format("read {}: not a regular file", pathText(path)));
     }
     std::string content;
     char buffer[4096];

@@ -74,8 +74,13 @@ public:
     std::int64_t GetCaptureInterval();
     void SetCommonMode(bool enabled);
     bool IsCommonMode();
-    // The signed-in employee, stamped on every row so that it is only ever synced under that employee.
+    // The signed-in employee, stamped on every row so that it is only ever synced under that employee. Another
+    // employee ends the period: the counts and the usage gathered so far are dropped, never put on their rows.
     void SetProfileUUIDs(const std::string& company, const std::string& branch, const std::string& employee);
+    // Nobody is signed in any more: the period ends as for another employee, and captures wait for a profile.
+    void ClearProfile();
+    // True when company, branch and employee are all known: a row always has an owner.
+    bool HasProfile();
     CaptureGate captureGate();
 
     // Starts the input counter, the application sampler and the capture loop, each on a thread of its own. Only the
@@ -101,6 +106,7 @@ public:
 
 private:
     struct PeriodTotals {
+        std::uint64_t period = 0;
         std::string dayIdentifier;
         std::string companyUUID;
         std::string branchUUID;
@@ -112,11 +118,18 @@ private:
 
     // Prints and emits why the attempt is skipped; true when the capture may go on.
     bool passesCaptureGate();
-    // The skip of an attempt without an attendance day; always false.
-    bool skipWithoutDay();
-    // Takes the counts and the usage of the period that ends now, leaving them empty; nothing (and nothing taken)
-    // when the day has ended since the gate was passed.
+    // The skip of an attempt whose day or employee ended after the gate let it through: the gate says why.
+    void skipEndedPeriod();
+    // Takes the counts and the usage of the period that ends now, leaving them empty, with the day and the employee
+    // they belong to; nothing (and nothing taken) when the day or the employee has ended since the gate was passed.
     std::optional<PeriodTotals> takePeriodTotals();
+    // Credits the totals of a capture that left no row to the running period, when it is still the same person's
+    // and day's; else they are dropped with their period.
+    void returnPeriodTotals(const PeriodTotals& totals);
+    // The caller holds mu_.
+    bool profileCompleteLocked() const;
+    // Drops the counts and the usage; the caller holds mu_.
+    void endPeriodLocked();
     // Captures every display into a file; the paths saved, in display order.
     std::vector<std::string> captureDisplays(int displayCount);
     std::string foregroundTitle();
@@ -135,6 +148,8 @@ private:
     std::string companyUUID_;
     std::string branchUUID_;
     std::string employeeUUID_;
+    // Counts the ends of periods, so that a title read before one is not credited after it.
+    std::uint64_t periodNumber_ = 0;
     bool captureScreenshot_ = false;
     std::int64_t captureInterval_ = 0;
     bool commonMode_ = false;

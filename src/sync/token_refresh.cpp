@@ -63,7 +63,8 @@ void SyncService::checkAndRefreshToken(std::stop_token cancel) {
                  expiry.error().message());
     } else {
         const auto now = std::chrono::duration_cast<std::chrono::seconds>(options_.now().time_since_epoch()).count();
-        if (*expiry - kRenewalMargin >= now) return;
+        // Compared on the side of now, which is far from the ends of the range: any expiry the token holds is safe.
+        if (*expiry >= now + kRenewalMargin) return;
     }
     log::out("🔄 [SYNC] Access token is expiring soon or invalid. Attempting silent token refresh...");
 

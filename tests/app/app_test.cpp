@@ -117,9 +117,8 @@ TEST_F(AppTest, ASessionSetBeforeTheStartUpRestoreIsNeverOverwrittenByTheStoredO
 
     const auto output = printed([&] { app->startup(context_); });
 
-    EXPECT_TRUE(printedInOrder(output, {"ℹ️ Profile UUIDs already set since start - stored profile not restored\n",
-                                        "ℹ️ Attendance context already set since start - stored context not "
-                                        "restored\n"}));
+    EXPECT_TRUE(printedInOrder(output, {"ℹ️ Session already set since start - stored profile not restored\n",
+                                        "ℹ️ Session already set since start - stored context not restored\n"}));
     const auto context = sync->context();
     EXPECT_EQ((std::vector<std::string>{context.employeeUUID, context.accessToken, context.deviceUUID,
                                         context.dayIdentifier, context.refreshToken}),
@@ -147,6 +146,64 @@ TEST_F(AppTest, AnotherEmployeeStartsWithoutThePreviousOnesDayAndTokens) {
     testing::internal::GetCapturedStdout();
     ASSERT_TRUE(stored && *stored);
     EXPECT_EQ((*stored)->AccessToken, "");
+}
+
+TEST_F(AppTest, AnySessionSetterBeforeTheStartUpRestoreKeepsTheStoredSessionOut) {
+    struct Case {
+        std::string name;
+        std::function<void(App&)> setFirst;
+        std::vector<std::string> expected;  // employee, token, device, day of the synchroniser after start-up
+    };
+    for (const auto& c : std::vector<Case>{
+             // The stored token, device and day are A's: B's profile must not pick them up.
+             {"another person's profile",
+              [](App& app) { app.SetProfileUUIDs("company-b", "branch-b", "employee-b"); },
+              {"employee-b", "", "", ""}},
+             // The stored profile is A's: B's context must not be paired with it.
+             {"a context alone",
+              [](App& app) { app.SetAttendanceContext("access-b", "device-b", "day-b", "r"); },
+              {"", "access-b", "device-b", "day-b"}},
+         }) {
+        printed([&] {
+            ASSERT_TRUE(db_->SaveProfileUUIDs("company-a", "branch-a", "employee-a"));
+            ASSERT_TRUE(db_->SaveAttendanceContext("access-a", "device-a", "day-a", "refresh-a"));
+        });
+        auto sync = sync::SyncService::NewSyncService(db_, nullptr, nullptr);
+        auto app = std::make_shared<App>(AppServices{.db = db_, .notifier = notifier_, .sync = sync});
+        printed([&] { c.setFirst(*app); });
+
+        const auto output = printed([&] { app->startup(context_); });
+
+        EXPECT_TRUE(printedInOrder(output, {"ℹ️ Session already set since start - stored profile not restored\n",
+                                            "ℹ️ Session already set since start - stored context not restored\n"}))
+            << c.name;
+        const auto context = sync->context();
+        EXPECT_EQ((std::vector<std::string>{context.employeeUUID, context.accessToken, context.deviceUUID,
+                                            context.dayIdentifier}),
+                  c.expected)
+            << c.name;
+    }
+}
+
+TEST_F(AppTest, SignOutEndsTheMonitorsPeriodAndItsCapturesUntilTheNextProfile) {
+    // Only its gate is looked at: no platform piece is needed.
+    auto monitor = std::make_shared<monitor::MonitorService>(monitor::MonitorDependencies{.db = db_});
+    auto app = std::make_shared<App>(AppServices{.db = db_, .notifier = notifier_, .monitor = monitor});
+    printed([&] {
+        app->SetProfileUUIDs("company", "branch", "employee-a");
+        app->SetAttendanceContext("access-a", "device-a", "day-a", "refresh-a");
+        monitor->SetDeviceSettings(true, 5);
+    });
+    EXPECT_TRUE(monitor->captureGate().open);
+
+    printed([&] { app->SetAttendanceContext("", "", "", ""); });
+    printed([&] { monitor->SetDayIdentifier("day-a"); });  // a late answer of the page for the person who left
+
+    const auto gate = monitor->captureGate();
+    EXPECT_FALSE(gate.open);
+    EXPECT_EQ(gate.skipLine, "⏭️ [CAPTURE] Skipping screenshot - no signed-in employee (profile not set)");
+    printed([&] { app->SetProfileUUIDs("company", "branch", "employee-a"); });
+    EXPECT_TRUE(monitor->captureGate().open);
 }
 
 // Records every wait and holds it until the stop, as a real wait of hours would.

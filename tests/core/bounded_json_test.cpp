@@ -51,6 +51,31 @@ TEST(ParseBounded, KeepsOrTurnsNumbersAsAsked) {
     EXPECT_TRUE((*doubles)["n"][0].is_number_float());
 }
 
+TEST(ParseBounded, BuildsLargeValuesOfEveryShapeWhole) {
+    // Siblings at the deepest level allowed (the outer array, the objects, the innermost array and object), closed
+    // and reopened: the depth counts the open containers only.
+    std::string siblings = "[";
+    for (int i = 0; i < 1000; ++i) siblings += (i ? "," : "") + nested(kMaxNesting - 3, '{', '}', "[1, {\"x\": null}]");
+    siblings += "]";
+    const auto deep = parseBounded<nlohmann::json>(siblings, Numbers::AsDoubles);
+    ASSERT_TRUE(deep) << deep.error().message();
+    ASSERT_EQ(deep->size(), 1000u);
+    const nlohmann::json* innermost = &(*deep)[999];
+    for (std::size_t i = 0; i < kMaxNesting - 3; ++i) innermost = &(*innermost)["k"];
+    EXPECT_EQ(*innermost, nlohmann::json::parse(R"([1.0, {"x": null}])"));
+    EXPECT_TRUE((*innermost)[0].is_number_float());
+    EXPECT_FALSE(parseBounded<nlohmann::json>("[{}," + nested(kMaxNesting - 2, '{', '}', "[1, {}]") + "]"))
+        << "one level more is refused";
+
+    std::string objects = "[";
+    for (int i = 0; i < 200'000; ++i) objects += i ? ",{\"a\":{}}" : "{\"a\":{}}";
+    objects += "]";
+    const auto many = parseBounded<nlohmann::ordered_json>(objects);
+    ASSERT_TRUE(many) << many.error().message();
+    EXPECT_EQ(many->size(), 200'000u);
+    EXPECT_EQ(many->back(), nlohmann::ordered_json::parse(R"({"a":{}})"));
+}
+
 TEST(ParseLeadingBounded, TakesTheFirstValueUnderTheSameLimit) {
     const auto first = parseLeadingBounded<nlohmann::json>(R"({"ip": "1.2.3.4"} and more)");
     ASSERT_TRUE(first);

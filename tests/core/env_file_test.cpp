@@ -1,6 +1,9 @@
 #include "core/env_file.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #include <cstdlib>
 #include <functional>
@@ -96,7 +99,10 @@ TEST_F(LoadEnvFile, UnusableFileIsSkippedWithAWarningAndTheNextCandidateLoads) {
 #ifdef _WIN32
               "open .env: Permission denied"},  // Windows refuses to open a folder as a file
 #else
-              "read .env: Is a directory"},
+              "read .env: not a regular file"},
+             // Opening a pipe for reading waits for a writer: the start would hang.
+             {"a named pipe named .env", [](const auto& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); },
+              "read .env: not a regular file"},
 #endif
          }) {
         test::ScopedWorkingDirectory inWork(work_);

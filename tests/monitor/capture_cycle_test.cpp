@@ -174,40 +174,45 @@ TEST_F(CaptureCycle, RowsAreStampedWithTheEmployeeSignedInAtCaptureTime) {
     monitor().SetProfileUUIDs("company-b", "branch-b", "employee-b");
     printed([&] { monitor().CaptureActivity(); });
 
-    std::vector<std::string> owners;
-    auto connection = db_->Conn();
-    ASSERT_TRUE(connection.ok());
-    ASSERT_TRUE((*connection)
-                    ->query("SELECT company_uuid || '/' || branch_uuid || '/' || employee_uuid FROM activities "
-                            "ORDER BY id",
-                            {},
-                            [&](const store::Row& row) {
-                                owners.push_back(*row.text(0));
-                                return Status{};
-                            })
-                    .ok());
+    const auto owners = queryTexts(
+        *db_, "SELECT company_uuid || '/' || branch_uuid || '/' || employee_uuid FROM activities ORDER BY id");
     EXPECT_EQ(owners, (std::vector<std::string>{"company-a/branch-a/employee-a", "company-b/branch-b/employee-b"}));
 }
 
-TEST_F(CaptureCycle, ADayThatEndsAfterTheGateGivesNoRowAndKeepsTheCounts) {
-    openGate();
-    screens_->displays = {solid(4, 4, 1, 2, 3)};
-    gatherActivity({}, {4, 4, 7});
-    takeEvents();
-    // The clock-out lands while the attempt reads the window title, after the gate let it through.
-    foreground_->onRead = [&] { monitor().SetDayIdentifier(""); };
+TEST_F(CaptureCycle, ADayOrEmployeeThatEndsAfterTheGateGivesNoRow) {
+    struct Case {
+        std::string name;
+        std::function<void()> end;
+        std::string line;
+        std::int64_t keysLeft, clicksLeft;  // the day's end keeps the period; the employee's end drops it
+    };
+    for (const auto& c : std::vector<Case>{
+             {"clock-out", [&] { monitor().SetDayIdentifier(""); },
+              "⏭️ [CAPTURE] Skipping screenshot - no active attendance (day_identifier not set)\n", 2, 1},
+             // A row stamped with nobody would be taken for anyone's.
+             {"sign-out", [&] { monitor().ClearProfile(); },
+              "⏭️ [CAPTURE] Skipping screenshot - no signed-in employee (profile not set)\n", 0, 0},
+         }) {
+        openGate();
+        screens_->displays = {solid(4, 4, 1, 2, 3)};
+        gatherActivity({}, {4, 4, 7});
+        takeEvents();
+        // It lands while the attempt reads the window title, after the gate let it through.
+        foreground_->onRead = c.end;
 
-    const std::string output = printed([&] { monitor().CaptureActivity(); });
+        const std::string output = printed([&] { monitor().CaptureActivity(); });
+        foreground_->onRead = nullptr;
 
-    EXPECT_EQ(takeEvents(), (std::vector<std::string>{"screenshot:capturing true", R"(screenshot:status "Disabled")",
-                                                      "screenshot:capturing false"}));
-    EXPECT_TRUE(rows().empty());
-    EXPECT_FALSE(std::filesystem::exists(shot(0)));
-    EXPECT_NE(output.find("⏭️ [CAPTURE] Skipping screenshot - no active attendance (day_identifier not set)\n"),
-              std::string::npos)
-        << output;
-    EXPECT_EQ(monitor().inputCounts().keyPresses, 2);
-    EXPECT_EQ(monitor().inputCounts().mouseClicks, 1);
+        EXPECT_EQ(takeEvents(),
+                  (std::vector<std::string>{"screenshot:capturing true", R"(screenshot:status "Disabled")",
+                                            "screenshot:capturing false"}))
+            << c.name;
+        EXPECT_TRUE(rows().empty()) << c.name;
+        EXPECT_FALSE(std::filesystem::exists(shot(0))) << c.name;
+        EXPECT_TRUE(output.ends_with(c.line)) << c.name << ": " << output;
+        EXPECT_EQ(monitor().inputCounts().keyPresses, c.keysLeft) << c.name;
+        EXPECT_EQ(monitor().inputCounts().mouseClicks, c.clicksLeft) << c.name;
+    }
 }
 
 TEST_F(CaptureCycle, FailedDisplaysAreLeftOutAndTheRestIsSaved) {
@@ -286,18 +291,118 @@ TEST_F(CaptureCycle, FileThatCannotBeCreatedIsReportedWithItsPath) {
     screens_->displays = {solid(4, 4, 0, 0, 0)};
     const std::string output = printed([&] { monitor().CaptureActivity(); });
     EXPECT_THAT(output, HasSubstr("⚠️ [CAPTURE] Failed to create file for display 0: open " + shot(0).string() +
-                                  ": Not a directory\n"));
+                                  ".partial: Not a directory\n"));
 }
 
-TEST_F(CaptureCycle, FailedInsertStillReportsActive) {
-    openGate();
-    screens_->displays = {solid(4, 4, 0, 0, 0)};
-    ASSERT_TRUE(db_->exec("DROP TABLE activities").ok());
-    const std::string output = printed([&] { monitor().CaptureActivity(); });
-    EXPECT_THAT(output, HasSubstr("❌ [DB] Error saving activity: "));
-    EXPECT_THAT(output, HasSubstr("✅ [CAPTURE] 1 screenshot(s) saved"));
-    EXPECT_EQ(takeEvents(), kCapturedEvents);
-    EXPECT_TRUE(std::filesystem::exists(shot(0)));
+TEST_F(CaptureCycle, ARowThatCannotBeWrittenLeavesNoFileTellsThePageAndKeepsTheTotals) {
+    // The pooled connection the capture will use waits only briefly for a lock.
+    const auto setOnPooledConnection = [&](const std::string& pragma) {
+        auto connection = db_->Conn();
+        ASSERT_TRUE(connection.ok());
+        ASSERT_TRUE((*connection)->exec(pragma).ok()) << pragma;
+    };
+    std::unique_ptr<store::Connection> otherWriter;
+    struct Case {
+        std::string name;
+        std::function<void()> breakIt;
+        std::function<void()> mendIt;
+        std::string reason;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"locked longer than the busy wait",
+              [&] {
+                  setOnPooledConnection("PRAGMA busy_timeout=20");
+                  auto opened = store::Connection::open(db_->file(), 0ms);
+                  ASSERT_TRUE(opened.ok());
+                  otherWriter = std::move(*opened);
+                  ASSERT_TRUE(otherWriter->exec("BEGIN EXCLUSIVE").ok());
+              },
+              [&] {
+                  ASSERT_TRUE(otherWriter->exec("ROLLBACK").ok());
+                  otherWriter.reset();
+                  setOnPooledConnection("PRAGMA busy_timeout=5000");
+              },
+              "database is locked"},
+             {"store full",
+              [&] {
+                  // Without free pages left by earlier rows, the store cannot grow by one.
+                  setOnPooledConnection("VACUUM");
+                  const auto pages = queryTexts(*db_, "SELECT page_count FROM pragma_page_count()");
+                  ASSERT_EQ(pages.size(), 1u);
+                  setOnPooledConnection("PRAGMA max_page_count=" + pages[0]);
+              },
+              [&] { setOnPooledConnection("PRAGMA max_page_count=1073741823"); }, "database or disk is full"},
+             {"a file cannot take its name", [&] { std::filesystem::create_directories(shot(1) / "occupied"); },
+              [&] { std::filesystem::remove_all(shot(1)); }, "rename " + shot(1).string() + ".partial: "},
+         }) {
+        openGate();
+        screens_->displays = {solid(4, 4, 0, 0, 0), solid(4, 4, 9, 9, 9)};
+        // Large enough to need pages of its own.
+        gatherActivity({std::string(20'000, 't')}, {4, 7, 7});
+        c.breakIt();
+        takeEvents();
+
+        const std::string output = printed([&] { monitor().CaptureActivity(); });
+
+        EXPECT_EQ(takeEvents(), kFailedEvents) << c.name;
+        EXPECT_THAT(output, HasSubstr("❌ [DB] Error saving activity: " + c.reason)) << c.name;
+        EXPECT_THAT(output, testing::Not(HasSubstr("✅ [CAPTURE]"))) << c.name;
+        EXPECT_TRUE(rows().empty()) << c.name;
+        for (const auto& entry : std::filesystem::directory_iterator(home_.dataFolder() / "screenshots")) {
+            EXPECT_TRUE(std::filesystem::is_directory(entry.path())) << c.name << ": left " << entry.path();
+        }
+
+        c.mendIt();
+        printed([&] { monitor().CaptureActivity(); });
+        const auto stored = rows();
+        ASSERT_EQ(stored.size(), 1u) << c.name;
+        EXPECT_EQ(stored[0].keys, 1) << c.name << ": the period goes on with the totals of the failed capture";
+        EXPECT_EQ(stored[0].clicks, 2) << c.name;
+        EXPECT_EQ(stored[0].appUsage, R"({")" + std::string(20'000, 't') + R"(":2})") << c.name;
+        EXPECT_TRUE(std::filesystem::exists(shot(0)) && std::filesystem::exists(shot(1))) << c.name;
+        ASSERT_TRUE(db_->exec("DELETE FROM activities").ok());
+        std::filesystem::remove_all(home_.dataFolder() / "screenshots");
+    }
+}
+
+TEST_F(CaptureCycle, TotalsEndWithThePersonAndRowsCarryTheirOwnersStamp) {
+    struct Case {
+        std::string name;
+        std::function<void()> changePerson;
+        std::string owner;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"another employee", [&] { monitor().SetProfileUUIDs("company-1", "branch-1", "employee-b"); },
+              "company-1/branch-1/employee-b"},
+             {"the same employee after a sign-out",
+              [&] {
+                  monitor().ClearProfile();
+                  gatherActivity({"Login screen"}, {4, 4});
+                  monitor().SetProfileUUIDs("company-1", "branch-1", "employee-1");
+              },
+              "company-1/branch-1/employee-1"},
+         }) {
+        openGate();
+        screens_->displays = {solid(4, 4, 0, 0, 0)};
+        gatherActivity({"Browser (A-private-mail)", "Browser (A-private-mail)"}, {4, 7});
+        printed([&] { monitor().CaptureActivity(); });
+        gatherActivity({"Browser (A-private-mail)"}, {4, 4, 4, 7});
+        c.changePerson();
+        gatherActivity({"Spreadsheet"}, {7});
+        printed([&] { monitor().CaptureActivity(); });
+
+        const auto rowsSeen =
+            queryTexts(*db_,
+                       "SELECT company_uuid || '/' || branch_uuid || '/' || employee_uuid || ' ' || key_presses || '/' "
+                       "|| mouse_clicks || ' ' || app_usage FROM activities ORDER BY id");
+        EXPECT_EQ(rowsSeen,
+                  (std::vector<std::string>{R"x(company-1/branch-1/employee-1 1/1 {"Browser (A-private-mail)":4})x",
+                                            c.owner + R"( 0/1 {"Spreadsheet":2})"}))
+            << c.name;
+        ASSERT_TRUE(db_->exec("DELETE FROM activities").ok());
+        std::filesystem::remove_all(home_.dataFolder() / "screenshots");
+        monitor().ClearProfile();
+    }
 }
 
 TEST_F(CaptureCycle, SamplerCountsTwoSecondsPerTickOnlyWhileADayIsSet) {

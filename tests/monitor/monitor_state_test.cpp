@@ -83,7 +83,8 @@ TEST_F(MonitorTest, EveryChangeTellsTheListenerTheGateAndWhyItIsClosed) {
     printed([&] {
         for (const auto& step : std::vector<Step>{
                  {[](Monitor& m) { m.SetDeviceSettings(true, 5); }, false, "no attendance day is running"},
-                 {[](Monitor& m) { m.SetAttendanceStatus("Working", "day-1"); }, true, ""},
+                 {[](Monitor& m) { m.SetAttendanceStatus("Working", "day-1"); }, false, "no employee is signed in"},
+                 {[](Monitor& m) { m.SetProfileUUIDs("company", "branch", "employee"); }, true, ""},
                  {[](Monitor& m) { m.SetAttendanceStatus("On Break", ""); }, false,
                   "the attendance status is 'On Break'"},
                  {[](Monitor& m) { m.SetAttendanceStatus("Active", "day-1"); }, true, ""},
@@ -91,6 +92,9 @@ TEST_F(MonitorTest, EveryChangeTellsTheListenerTheGateAndWhyItIsClosed) {
                  {[](Monitor& m) { m.SetDeviceSettings(true, 5); }, true, ""},
                  {[](Monitor& m) { m.SetCommonMode(true); }, false, "this PC is a branch kiosk"},
                  {[](Monitor& m) { m.SetCommonMode(false); }, true, ""},
+                 {[](Monitor& m) { m.ClearProfile(); }, false, "no employee is signed in"},
+                 {[](Monitor& m) { m.SetProfileUUIDs("company", "branch", ""); }, false, "no employee is signed in"},
+                 {[](Monitor& m) { m.SetProfileUUIDs("company", "branch", "employee"); }, true, ""},
                  {[](Monitor& m) { m.SetDayIdentifier(""); }, false, "no attendance day is running"},
              }) {
             const auto before = told.size();
@@ -159,6 +163,20 @@ TEST_F(MonitorTest, GateChecksInOrderAndSkipsWithItsLineAndStatus) {
                   m.SetDeviceSettings(false, 5);
               },
               "⏭️ [CAPTURE] Skipping screenshot - device does not have capture permission", "Disabled"},
+             {"no profile",
+              [&](Monitor& m) {
+                  allowed(m);
+                  m.SetAttendanceStatus("Active", "day");
+                  m.ClearProfile();
+              },
+              "⏭️ [CAPTURE] Skipping screenshot - no signed-in employee (profile not set)", "Disabled"},
+             {"permission comes before the profile",
+              [](Monitor& m) {
+                  m.SetAttendanceStatus("Working", "day");
+                  m.SetDeviceSettings(false, 5);
+                  m.ClearProfile();
+              },
+              "⏭️ [CAPTURE] Skipping screenshot - device does not have capture permission", "Disabled"},
              {"restored day with empty status",
               [&](Monitor& m) {
                   allowed(m);
@@ -176,6 +194,7 @@ TEST_F(MonitorTest, GateChecksInOrderAndSkipsWithItsLineAndStatus) {
         printed([&] {
             m.SetCommonMode(false);
             m.SetAttendanceStatus("", "");
+            m.SetProfileUUIDs("company", "branch", "employee");
             c.setUp(m);
         });
         takeEvents();

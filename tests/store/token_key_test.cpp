@@ -60,8 +60,9 @@ TEST_F(TokenKey, ASecretStoreThatFailsToAnswerOnceKeepsTheOldKey) {
     ASSERT_TRUE(first);
     EXPECT_EQ(secrets_.kept, *first) << "a new key goes to the secret store";
 
-    // Locked keyring, service still starting, time-out: no new key, and nothing written in its place.
-    for (const Outcome outcome : {Outcome::Failed, Outcome::NoSecretStore}) {
+    // Locked keyring, service still starting, time-out, an unlock prompt dismissed (answered as "no value"): no new
+    // key, and nothing written in its place.
+    for (const Outcome outcome : {Outcome::Failed, Outcome::NoSecretStore, Outcome::NoKey}) {
         secrets_.answers = {outcome};
         const auto failed = load();
         ASSERT_FALSE(failed);
@@ -69,11 +70,21 @@ TEST_F(TokenKey, ASecretStoreThatFailsToAnswerOnceKeepsTheOldKey) {
             << failed.error().message();
         EXPECT_FALSE(keyFileExists());
         EXPECT_EQ(secrets_.stores, 1);
+        EXPECT_EQ(secrets_.kept, *first);
     }
 
     const auto later = load();
     ASSERT_TRUE(later);
     EXPECT_EQ(*later, *first);
+}
+
+TEST_F(TokenKey, ADamagedSecretStoreEntryIsReplacedByANewKey) {
+    ASSERT_TRUE(load());
+    secrets_.answers = {Outcome::Damaged};
+    const auto renewed = load();
+    ASSERT_TRUE(renewed) << renewed.error().message();
+    EXPECT_EQ(secrets_.stores, 2);
+    EXPECT_EQ(secrets_.kept, *renewed);
 }
 
 TEST_F(TokenKey, WithoutASecretStoreTheKeyFileIsTheKeyFromThenOn) {

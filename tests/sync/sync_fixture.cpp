@@ -118,8 +118,9 @@ std::int64_t SyncFixture::insertRow(const std::vector<std::filesystem::path>& pa
     activity.BranchUUID = kBranch;
     activity.EmployeeUUID = kEmployee;
     testing::internal::CaptureStdout();
-    monitor::saveToDB(*db_, activity);
+    const Status saved = monitor::saveToDB(*db_, activity);
     testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(saved.ok()) << saved.error().message();
     return lastRowId();
 }
 

@@ -70,6 +70,13 @@ TEST_F(TokenRefresh, RenewsWhenLessThanTenMinutesRemainOrTheExpiryCannotBeRead) 
              {"600 s left", expiringIn(600), renewal, "", {}},
              {"599 s left", expiringIn(599), renewal, "renewed-token", {kAttempt, saved, kSaved}},
              {"expired", expiringIn(-30), renewal, "renewed-token", {kAttempt, saved, kSaved}},
+             // The ends of the range: neither may overflow on the way to the comparison.
+             {"exp at the lowest 64-bit value",
+              jwtWithClaims(R"({"exp":-9223372036854775808})"),
+              renewal,
+              "renewed-token",
+              {kAttempt, saved, kSaved}},
+             {"exp at the highest 64-bit value", jwtWithClaims(R"({"exp":9223372036854775807})"), renewal, "", {}},
              {"not a JWT",
               "opaque-token",
               renewal,

@@ -123,7 +123,7 @@ KeyLookup lookupSecretStoreKey() {
     auto bytes = base64::decode(stored);
     secret_password_free(stored);
     // A damaged entry opens nothing: it is as good as no key.
-    if (!bytes || bytes->size() != sizeof(MasterKey)) return {};
+    if (!bytes || bytes->size() != sizeof(MasterKey)) return {Outcome::Damaged, {}, {}};
     KeyLookup found{Outcome::Found, {}, {}};
     std::memcpy(found.key.data(), bytes->data(), found.key.size());
     sodium_memzero(bytes->data(), bytes->size());
@@ -178,6 +178,15 @@ Result<MasterKey> loadTokenKey(const std::filesystem::path& dataFolder, const Se
             }
             return loadOrCreateKeyFile(keyFile);
         case Outcome::NoKey:
+            // An unlock prompt dismissed by the user is answered as "no value": a key kept there before is not
+            // gone, and a new one would make every sealed token unreadable.
+            if (fileExists(marker)) {
+                return Error(
+                    "the desktop secret store gave no key although one is kept there (unlock prompt dismissed?); "
+                    "tried again at next start");
+            }
+            break;
+        case Outcome::Damaged:
             break;
     }
     MasterKey key{};

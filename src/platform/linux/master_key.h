@@ -18,7 +18,8 @@ Result<MasterKey> loadOrCreateKeyFile(const std::filesystem::path& file);
 struct KeyLookup {
     enum class Outcome {
         Found,
-        NoKey,          // it answered and holds no (usable) key
+        NoKey,          // it answered "no value": none kept, or an unlock prompt was dismissed
+        Damaged,        // it answered with a value that is no key: as good as none
         NoSecretStore,  // there is none to ask: no session bus, or no secret service on it
         Failed,         // it did not answer: locked, still starting, time-out
     };
@@ -37,8 +38,9 @@ struct SecretStore {
 SecretStore desktopSecretStore();
 
 // The key of this data folder. A key file, once it exists, is the key. Otherwise the secret store's key; a new key
-// is made only when the secret store answered that it holds none, or when no secret store ever held one. A secret
-// store that fails to answer gives an error and no new key, so tokens sealed under the old one stay openable later.
+// is made only when no secret store ever held one. A secret store that fails to answer, or answers without the key
+// it was given (a dismissed unlock prompt), gives an error and no new key, so tokens sealed under the old one stay
+// openable later.
 Result<MasterKey> loadTokenKey(const std::filesystem::path& dataFolder, const SecretStore& secretStore);
 
 }  // namespace qv::platform::linux_impl

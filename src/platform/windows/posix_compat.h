@@ -16,6 +16,9 @@
 #undef O_CLOEXEC
 #define O_CLOEXEC (_O_NOINHERIT | _O_BINARY)
 
+// Windows folders hold no named pipes: opening a file never waits for a writer.
+#define O_NONBLOCK 0
+
 inline int fchmod(int, int) { return 0; }
 inline int chmod(const wchar_t*, int) { return 0; }
 inline int mkdir(const char* path, int) { return _mkdir(path); }
