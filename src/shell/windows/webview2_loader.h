@@ -22,8 +22,9 @@ Result<WebView2Loader> loadWebView2();
 // The version of the WebView2 Runtime installed on this PC; an error when there is none.
 Result<std::string> installedRuntimeVersion(const WebView2Loader& loader);
 
-// What a person sees when this PC has no WebView2 Runtime: what to install, and where an administrator gets it.
-inline constexpr const char* kRuntimeMissingTitle = "Quorvane";
+// What a person sees when this PC has no WebView2 Runtime: what to install, and where an administrator gets it; the
+// program's message boxes carry its name as their title.
+inline constexpr const char* kMessageBoxTitle = "Quorvane";
 inline constexpr const char* kRuntimeMissingText =
     "Quorvane needs the Microsoft Edge WebView2 Runtime, which is not installed on this PC.\n\n"
     "An administrator can install the Evergreen WebView2 Runtime from Microsoft's WebView2 download page: "

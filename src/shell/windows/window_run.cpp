@@ -18,10 +18,15 @@ namespace {
 // The exit status of a start on a PC without a usable WebView2 (no runtime, or no loader beside the program).
 constexpr int kNoWebViewStatus = 3;
 
+// A program without a console has no other way to tell the person who started it.
+void tellUser(const std::string& message) {
+    MessageBoxW(nullptr, platform::windows_impl::toWide(message).c_str(),
+                platform::windows_impl::toWide(kMessageBoxTitle).c_str(), MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+}
+
 [[noreturn]] void endWithoutWebView(const std::string& reason, const std::string& message) {
     log::errorLine("Error: " + reason);
-    MessageBoxW(nullptr, platform::windows_impl::toWide(message).c_str(),
-                platform::windows_impl::toWide(kRuntimeMissingTitle).c_str(), MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+    tellUser(message);
     std::exit(kNoWebViewStatus);
 }
 
@@ -59,7 +64,9 @@ Status runWindow(const ShellOptions& options, EventHub& events, Session& session
     session.attach(*window);
     if (options.instance) options.instance->onShowRequested([&session] { session.show(); });
     if (auto begun = begin(*core); !begun) return begun;
-    return window->run();
+    auto ran = window->run();
+    if (!ran) tellUser("Quorvane cannot show its window: " + ran.error().message() + ".");
+    return ran;
 }
 
 }  // namespace qv::shell
