@@ -3,8 +3,9 @@
 // a replaceable function, so that tests can record them.
 #pragma once
 
-#include <shellapi.h>
 #include <windows.h>
+// After windows.h, whose types it uses.
+#include <shellapi.h>
 
 #include <functional>
 #include <optional>

@@ -2,8 +2,9 @@
 // loader, and a DLL that is missing must give a clear message rather than a system error before the program starts.
 #pragma once
 
-#include <WebView2.h>
 #include <windows.h>
+// After windows.h, whose types it uses.
+#include <WebView2.h>
 
 #include <string>
 

@@ -1,9 +1,10 @@
 #include "shell/windows/webview2_window.h"
 
+#include <windows.h>
+// After windows.h, whose types they use.
 #include <WebView2.h>
 #include <shellapi.h>
 #include <shlwapi.h>
-#include <windows.h>
 #include <wrl/client.h>
 
 #include <algorithm>
@@ -174,7 +175,9 @@ struct WebView2Window::State final : PagePort {
     void setUpView() {
         fitToWindow();
         ComPtr<ICoreWebView2Controller2> colored;
-        if (SUCCEEDED(controller.As(&colored))) {
+        // MinGW has no __uuidof for WebView2's interfaces: the interface ID is named.
+        if (SUCCEEDED(controller->QueryInterface(IID_ICoreWebView2Controller2,
+                                                 reinterpret_cast<void**>(colored.GetAddressOf())))) {
             const auto& rgba = options.background;
             colored->put_DefaultBackgroundColor({rgba[3], rgba[0], rgba[1], rgba[2]});
         }
