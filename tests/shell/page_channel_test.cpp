@@ -60,12 +60,12 @@ protected:
         channel_.serve(methods);
     }
 
-    // One call through the channel; the answer the page gets.
+    // One call through the channel; the answer the page gets (an empty object when none came).
     bridge::Json answerTo(const std::string& message) {
         channel_.receive(kPage, message);
-        EXPECT_TRUE(window_.runNext());
+        EXPECT_TRUE(window_.runNext()) << "no answer came back to the window's thread";
         EXPECT_EQ(page_.posted.size(), 1u);
-        return page_.posted.empty() ? bridge::Json() : page_.posted.back();
+        return page_.posted.empty() ? bridge::Json::object() : page_.posted.back();
     }
 
     FakePage page_;
