@@ -75,18 +75,18 @@ protected:
 };
 
 TEST_F(PageChannelTest, AnswersACallWithItsIdAndResult) {
-    const auto answer = answerTo(R"({"kind":"call","id":7,"method":"Echo","args":["a",1]})");
+    auto answer = answerTo(R"({"kind":"call","id":7,"method":"Echo","args":["a",1]})");
     EXPECT_EQ(answer, bridge::Json::parse(R"({"kind":"answer","id":7,"answer":{"result":["a",1]}})"));
 }
 
 TEST_F(PageChannelTest, RejectsWithTheErrorTextRepairedToUtf8) {
-    const auto answer = answerTo(R"({"kind":"call","id":8,"method":"Fail","args":[]})");
+    auto answer = answerTo(R"({"kind":"call","id":8,"method":"Fail","args":[]})");
     EXPECT_EQ(answer["id"], 8);
     EXPECT_EQ(answer["answer"]["error"], "no \xef\xbf\xbd luck");
 }
 
 TEST_F(PageChannelTest, UnknownMethodIsRejected) {
-    const auto answer = answerTo(R"({"kind":"call","id":9,"method":"Nope","args":[]})");
+    auto answer = answerTo(R"({"kind":"call","id":9,"method":"Nope","args":[]})");
     EXPECT_EQ(answer["answer"]["error"], "unknown method: Nope");
 }
 
