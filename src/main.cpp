@@ -11,14 +11,17 @@
 #include "gateway/origins.h"
 #include "platform/data_protector.h"
 #include "platform/program_file.h"
+#include "platform/program_output.h"
 #include "shell/shell.h"
 #include "store/database.h"
 
 int main(int /*argc*/, char* argv[]) {
+    qv::platform::attachStartingConsole();
     qv::log::line("[DB] SQLite initialized with WAL mode support");
     qv::loadEnvFile(qv::pathText(qv::platform::programFile(argv[0] != nullptr ? argv[0] : "")));
 
     qv::store::createDataFolder();
+    qv::platform::keepOutputIn(qv::store::dataFolder());
     const auto instance =
         qv::shell::SingleInstance::claim(qv::store::dataFolder(), !qv::settings::enabled("QV_HEADLESS"));
     if (!instance) return 0;

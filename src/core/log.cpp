@@ -11,11 +11,19 @@ std::mutex& outputMutex() {
     return mutex;
 }
 
-void writeLine(std::FILE* stream, std::string_view text) {
-    std::lock_guard lock(outputMutex());
+// Under the output lock.
+std::FILE* gCopy = nullptr;
+
+void writeTo(std::FILE* stream, std::string_view text) {
     std::fwrite(text.data(), 1, text.size(), stream);
     std::fputc('\n', stream);
     std::fflush(stream);
+}
+
+void writeLine(std::FILE* stream, std::string_view text) {
+    std::lock_guard lock(outputMutex());
+    writeTo(stream, text);
+    if (gCopy != nullptr) writeTo(gCopy, text);
 }
 
 std::string_view prefix(std::string_view text, std::size_t length) { return text.substr(0, length); }
@@ -24,6 +32,11 @@ std::string_view prefix(std::string_view text, std::size_t length) { return text
 
 void line(std::string_view text) { writeLine(stdout, text); }
 void errorLine(std::string_view text) { writeLine(stderr, text); }
+
+void copyLinesTo(std::FILE* file) {
+    std::lock_guard lock(outputMutex());
+    gCopy = file;
+}
 
 std::string_view shortId(std::string_view uuid) { return prefix(uuid, 8); }
 std::string_view shortDay(std::string_view dayIdentifier) { return prefix(dayIdentifier, 20); }

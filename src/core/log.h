@@ -4,6 +4,7 @@
 
 #include <fmt/core.h>
 
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -12,6 +13,8 @@ namespace qv::log {
 // Writes one whole line atomically with respect to other threads, then flushes.
 void line(std::string_view text);
 void errorLine(std::string_view text);
+// From now on every line also goes to `file` (kept open for the process's life); null stops that.
+void copyLinesTo(std::FILE* file);
 
 template <typename... Args>
 void out(fmt::format_string<Args...> format, Args&&... args) {

@@ -88,9 +88,10 @@ bool isHtml(std::string_view path) { return endsWith(path, ".html"); }
 
 std::string runtimeScript(Transport transport, const std::vector<std::string>& methods, const PageOrigins& origins,
                           std::string_view token) {
-    nlohmann::json config = {{"transport", transport == Transport::WebView ? "webkit" : "http"},
-                             {"methods", methods},
-                             {"origins", nlohmann::json(origins)}};
+    const char* transportName = transport == Transport::WebView    ? "webkit"
+                                : transport == Transport::WebView2 ? "webview2"
+                                                                   : "http";
+    nlohmann::json config = {{"transport", transportName}, {"methods", methods}, {"origins", nlohmann::json(origins)}};
     if (transport == Transport::Loopback) config["token"] = token;
     // "<" written as an escape keeps the text harmless inside an inline <script> element. The origins come from
     // settings, which may hold bytes that are not UTF-8.

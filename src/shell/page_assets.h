@@ -30,7 +30,8 @@ struct Page {
     PageOrigins origins;
 };
 
-enum class Transport { WebView, Loopback };
+// WebKitGTK's script messages, WebView2's posted messages, or HTTP to the loopback bridge.
+enum class Transport { WebView, WebView2, Loopback };
 
 // The runtime script with its configuration: the transport, the bound method names, the origins and, for the
 // loopback transport, the bridge token.

@@ -5,8 +5,6 @@
 #include <signal.h>
 #include <webkit2/webkit2.h>
 
-#include <algorithm>
-#include <array>
 #include <deque>
 #include <functional>
 #include <utility>
@@ -17,6 +15,7 @@
 #include "shell/call_runner.h"
 #include "shell/main_thread.h"
 #include "shell/page_assets.h"
+#include "shell/web_view_policy.h"
 
 namespace qv::shell {
 namespace {
@@ -26,19 +25,10 @@ constexpr const char* kHandlerName = "qv";
 // Events wait for the page only this far; a page that never becomes ready must not grow the queue forever.
 constexpr std::size_t kMaxQueuedEvents = 256;
 
-bool isOwnPage(const char* uri) {
-    const std::string_view text = uri != nullptr ? uri : "";
-    const std::string prefix = std::string(kPageOrigin) + "/";
-    return text.rfind(prefix, 0) == 0;
-}
-
-// Only these go to the system's handlers: web and mail addresses, and the settings pages the page links to.
-constexpr std::array<std::string_view, 4> kExternalSchemes{"https:", "http:", "mailto:", "ms-settings:"};
+bool isOwnPage(const char* uri) { return isOnOrigin(uri != nullptr ? uri : "", kPageOrigin); }
 
 void openExternally(const std::string& uri) {
-    const bool allowed = std::any_of(kExternalSchemes.begin(), kExternalSchemes.end(),
-                                     [&](std::string_view scheme) { return uri.rfind(scheme, 0) == 0; });
-    if (!allowed) {
+    if (!mayOpenExternally(uri)) {
         log::out("⚠️ Refused to open URL of another scheme than http, https, mailto or ms-settings: {}", uri);
         return;
     }

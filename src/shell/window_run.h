@@ -1,5 +1,5 @@
-// The shell's run with a window, the part of `run` each system provides: GTK and WebKitGTK on Linux; the Windows
-// build has no window yet (it needs the WebView2 SDK).
+// The shell's run with a window, the part of `run` each system provides: GTK and WebKitGTK on Linux, a window with
+// WebView2 on Windows.
 #pragma once
 
 #include <functional>

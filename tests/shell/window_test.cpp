@@ -14,8 +14,8 @@
 #include "shell/bridge_client.h"
 #include "shell/web_driver.h"
 #include "shell/x_windows.h"
-#include "support/process.h"
 #include "support/fake_service.h"
+#include "support/process.h"
 #include "support/temp_home.h"
 
 namespace qv::test {

@@ -97,8 +97,7 @@ std::optional<Window> XSession::waitForWindow(pid_t pid, const std::string& titl
     const bool shown = waitUntil([&] {
         found = findWindow(pid, title);
         XWindowAttributes attributes{};
-        return found && XGetWindowAttributes(display_, *found, &attributes) != 0 &&
-               attributes.map_state != IsUnmapped;
+        return found && XGetWindowAttributes(display_, *found, &attributes) != 0 && attributes.map_state != IsUnmapped;
     });
     return shown ? found : std::nullopt;
 }

@@ -1,6 +1,6 @@
 // Page runtime of the bridge, run before the page's own scripts. Defines window.App.<Method>(...) returning promises,
-// window.runtime.EventsOn/EventsOff and window.runtime.BrowserOpenURL over one of two transports: the web view's
-// script-message handler, or HTTP to the loopback bridge.
+// window.runtime.EventsOn/EventsOff and window.runtime.BrowserOpenURL over one of three transports: WebKitGTK's
+// script-message handler, WebView2's posted messages, or HTTP to the loopback bridge.
 (function (config) {
   'use strict';
   const listeners = new Map();
@@ -20,6 +20,16 @@
     return answer.result;
   }
 
+  // Events wait in the core until the page's own scripts have subscribed: the page says when they have.
+  function announceReady(post) {
+    const ready = () => post({ kind: 'ready' });
+    if (document.readyState === 'loading') {
+      document.addEventListener('DOMContentLoaded', ready, { once: true });
+    } else {
+      ready();
+    }
+  }
+
   let send;
   let openURL;
   if (config.transport === 'webkit') {
@@ -28,13 +38,35 @@
     send = (method, args) => post({ kind: 'call', method, args }).then((text) => settle(JSON.parse(text)));
     openURL = (url) => { post({ kind: 'openURL', url: String(url) }); };
     Object.defineProperty(window, '__qvDispatch', { value: dispatch });
-    // Events wait in the core until the page's own scripts have subscribed.
-    const ready = () => post({ kind: 'ready' });
-    if (document.readyState === 'loading') {
-      document.addEventListener('DOMContentLoaded', ready, { once: true });
-    } else {
-      ready();
-    }
+    announceReady(post);
+  } else if (config.transport === 'webview2') {
+    // Messages go out as JSON texts; answers (with the call's id) and events come back as JSON values.
+    const webview = window.chrome.webview;
+    const post = (message) => webview.postMessage(JSON.stringify(message));
+    const pending = new Map();
+    let nextId = 1;
+    webview.addEventListener('message', (message) => {
+      const data = message.data;
+      if (data.kind === 'event') {
+        dispatch(data.name, data.args || []);
+      } else if (data.kind === 'answer' && pending.has(data.id)) {
+        const { resolve, reject } = pending.get(data.id);
+        pending.delete(data.id);
+        try {
+          resolve(settle(data.answer));
+        } catch (error) {
+          reject(error);
+        }
+      }
+    });
+    send = (method, args) =>
+      new Promise((resolve, reject) => {
+        const id = nextId++;
+        pending.set(id, { resolve, reject });
+        post({ kind: 'call', id, method, args });
+      });
+    openURL = (url) => { post({ kind: 'openURL', url: String(url) }); };
+    announceReady(post);
   } else {
     const headers = { 'Content-Type': 'application/json', Authorization: 'Bearer ' + config.token };
     send = (method, args) =>

@@ -1,0 +1,184 @@
+// qv-desktop.exe as a Windows program, run as a person would start it: on a PC without the WebView2 Runtime (Wine
+// has none) it says so in a message box and ends with a non-zero status before touching the store; its manifest's
+// DPI awareness is in force; a second start hands over to the running one and ends.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "support/temp_home.h"
+
+namespace qv {
+namespace {
+
+constexpr DWORD kNoWebViewStatus = 3;
+constexpr auto kPatience = std::chrono::seconds(60);
+
+std::filesystem::path programPath() {
+    wchar_t self[MAX_PATH];
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    // build/windows/tests/windows/<test>.exe → build/windows/src/qv-desktop.exe
+    return std::filesystem::path(self).parent_path().parent_path().parent_path() / L"src" / L"qv-desktop.exe";
+}
+
+// The program running with its output in a file; ended at the end of the test if it is still running.
+class Program {
+public:
+    explicit Program(const std::filesystem::path& output) {
+        SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
+        output_ = CreateFileW(output.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        STARTUPINFOW startup{};
+        startup.cb = sizeof(startup);
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+        startup.hStdOutput = output_;
+        startup.hStdError = output_;
+        std::wstring command = L"\"" + programPath().wstring() + L"\"";
+        started_ = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                                  &process_) != FALSE;
+    }
+    ~Program() {
+        if (started_) {
+            if (WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT) {
+                TerminateProcess(process_.hProcess, 9);
+                // Its files in the temporary home are closed before the home is removed.
+                WaitForSingleObject(process_.hProcess, 10000);
+            }
+            CloseHandle(process_.hThread);
+            CloseHandle(process_.hProcess);
+        }
+        if (output_ != INVALID_HANDLE_VALUE) CloseHandle(output_);
+    }
+
+    bool started() const { return started_; }
+    DWORD id() const { return process_.dwProcessId; }
+
+    // Waits until `found` gives a window of this process or the process ends; null when it never did.
+    HWND waitForWindow(const std::function<HWND(DWORD)>& found) const {
+        const auto deadline = std::chrono::steady_clock::now() + kPatience;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (HWND window = found(id())) return window;
+            // The process's end ends the wait early; otherwise this is the pace of the search.
+            if (WaitForSingleObject(process_.hProcess, 50) == WAIT_OBJECT_0) return found(id());
+        }
+        return nullptr;
+    }
+
+    // The exit status, or STILL_ACTIVE when it did not end in time.
+    DWORD waitForExit() const {
+        WaitForSingleObject(
+            process_.hProcess,
+            static_cast<DWORD>(std::chrono::duration_cast<std::chrono::milliseconds>(kPatience).count()));
+        DWORD status = STILL_ACTIVE;
+        GetExitCodeProcess(process_.hProcess, &status);
+        return status;
+    }
+
+private:
+    HANDLE output_ = INVALID_HANDLE_VALUE;
+    PROCESS_INFORMATION process_{};
+    bool started_ = false;
+};
+
+// The top-level dialog (a message box) of process `id`.
+HWND dialogOf(DWORD id) {
+    struct Search {
+        DWORD id;
+        HWND found;
+    } search{id, nullptr};
+    EnumWindows(
+        [](HWND window, LPARAM data) -> BOOL {
+            auto* search = reinterpret_cast<Search*>(data);
+            DWORD owner = 0;
+            GetWindowThreadProcessId(window, &owner);
+            wchar_t className[32] = {};
+            GetClassNameW(window, className, 32);
+            if (owner != search->id || std::wstring(className) != L"#32770" || !IsWindowVisible(window)) return TRUE;
+            search->found = window;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+// The message-only window a running instance listens on for later starts.
+HWND instanceListenerOf(DWORD id) {
+    for (HWND window = FindWindowExW(HWND_MESSAGE, nullptr, L"QuorvaneDesktopInstance", nullptr); window != nullptr;
+         window = FindWindowExW(HWND_MESSAGE, window, L"QuorvaneDesktopInstance", nullptr)) {
+        DWORD owner = 0;
+        GetWindowThreadProcessId(window, &owner);
+        if (owner == id) return window;
+    }
+    return nullptr;
+}
+
+std::wstring textOf(HWND window) {
+    wchar_t text[2048] = {};
+    GetWindowTextW(window, text, 2048);
+    return text;
+}
+
+// The waits below need the output to be complete: it is read after the program has ended.
+std::string outputOf(const std::filesystem::path& file) { return test::readFile(file); }
+
+class ProgramTest : public ::testing::Test {
+protected:
+    test::TempHome home_;
+    test::ScopedEnv headless_{"QV_HEADLESS", std::nullopt};
+};
+
+TEST_F(ProgramTest, WithoutTheRuntimeItSaysWhatToInstallAndEndsWithoutTouchingTheStore) {
+    const auto output = home_.path() / "output.txt";
+    Program program(output);
+    ASSERT_TRUE(program.started());
+    const HWND box = program.waitForWindow(dialogOf);
+    ASSERT_NE(box, nullptr) << outputOf(output);
+    EXPECT_EQ(textOf(box), L"Quorvane");
+    // The message's text is the box's static control (the dialog item 0xFFFF).
+    const std::wstring message = textOf(GetDlgItem(box, 0xFFFF));
+    EXPECT_NE(message.find(L"Microsoft Edge WebView2 Runtime"), std::wstring::npos);
+    EXPECT_NE(message.find(L"administrator"), std::wstring::npos);
+    EXPECT_NE(message.find(L"https://developer.microsoft.com/microsoft-edge/webview2/"), std::wstring::npos);
+
+    // The manifest's awareness is the process's: the box was created per-monitor aware (v2 reports the same level).
+    EXPECT_EQ(GetAwarenessFromDpiAwarenessContext(GetWindowDpiAwarenessContext(box)), DPI_AWARENESS_PER_MONITOR_AWARE);
+
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+    EXPECT_EQ(program.waitForExit(), kNoWebViewStatus);
+    EXPECT_FALSE(std::filesystem::exists(home_.dataFolder() / "qv_app.db"));
+    const std::string lines = outputOf(output);
+    EXPECT_NE(lines.find("no WebView2 Runtime is installed"), std::string::npos) << lines;
+    // The same lines are in the log file in the data folder.
+    EXPECT_NE(outputOf(home_.dataFolder() / "qv-desktop.log").find("no WebView2 Runtime is installed"),
+              std::string::npos);
+}
+
+TEST_F(ProgramTest, ASecondStartAsksTheRunningOneToShowItsWindowAndEnds) {
+    const auto firstOutput = home_.path() / "first.txt";
+    std::optional<Program> first;
+    {
+        // The first runs headless: without the runtime a start with a window would end at its message box.
+        test::ScopedEnv headless("QV_HEADLESS", "1");
+        first.emplace(firstOutput);
+    }
+    ASSERT_TRUE(first->started());
+    ASSERT_NE(first->waitForWindow(instanceListenerOf), nullptr) << outputOf(firstOutput);
+
+    const auto secondOutput = home_.path() / "second.txt";
+    Program second(secondOutput);
+    ASSERT_TRUE(second.started());
+    EXPECT_EQ(second.waitForExit(), 0u);
+    EXPECT_NE(outputOf(secondOutput).find("Quorvane is already running - its window was asked to show"),
+              std::string::npos)
+        << outputOf(secondOutput);
+    EXPECT_NE(outputOf(firstOutput).find("Another start asked for the window - showing it"), std::string::npos)
+        << outputOf(firstOutput);
+}
+
+}  // namespace
+}  // namespace qv
