@@ -17,6 +17,21 @@ using nlohmann::json;
 constexpr const char* kTitle = "Quorvane - Desktop Application";
 constexpr const char* kToken = "indicator-test-token";
 
+// The program's own home and the private session bus, the loopback bridge, and the window (not headless).
+std::map<std::string, std::string> programEnvironment(const TempHome& home, const PrivateSessionBus& bus) {
+    return {
+        {"HOME", home.path().string()},
+        {"APPDATA", home.path().string()},
+        {"DBUS_SESSION_BUS_ADDRESS", bus.address()},
+        {"QV_BRIDGE_ADDR", "127.0.0.1:0"},
+        {"QV_BRIDGE_TOKEN", kToken},
+        {"QV_HEADLESS", ""},
+        {"QV_AUTOMATION", ""},
+        {"NO_AT_BRIDGE", "1"},
+        {"ASAN_OPTIONS", "detect_leaks=0"},
+    };
+}
+
 class IndicatorTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -34,19 +49,8 @@ protected:
     virtual std::vector<std::string> arguments() const { return {}; }
 
     void start(const std::vector<std::string>& arguments) {
-        app_ = std::make_unique<AppProcess>(QV_DESKTOP_BINARY,
-                                            std::map<std::string, std::string>{
-                                                {"HOME", home_.path().string()},
-                                                {"APPDATA", home_.path().string()},
-                                                {"DBUS_SESSION_BUS_ADDRESS", bus_.address()},
-                                                {"QV_BRIDGE_ADDR", "127.0.0.1:0"},
-                                                {"QV_BRIDGE_TOKEN", kToken},
-                                                {"QV_HEADLESS", ""},
-                                                {"QV_AUTOMATION", ""},
-                                                {"NO_AT_BRIDGE", "1"},
-                                                {"ASAN_OPTIONS", "detect_leaks=0"},
-                                            },
-                                            home_.path(), arguments);
+        app_ =
+            std::make_unique<AppProcess>(QV_DESKTOP_BINARY, programEnvironment(home_, bus_), home_.path(), arguments);
         const auto port = app_->waitForBridge();
         ASSERT_TRUE(port) << app_->standardError();
         bridge_ = std::make_unique<BridgeClient>(*port, kToken);
@@ -136,17 +140,7 @@ TEST_F(NoNotificationArea, SaysSoInOneLineAndAStartInTheBackgroundKeepsTheWindow
     ASSERT_FALSE(bus_.address().empty()) << "dbus-daemon did not start";
     AppProcess windowManager("/usr/bin/openbox", {{"DBUS_SESSION_BUS_ADDRESS", ""}}, home_.path());
     ASSERT_TRUE(x_.waitForWindowManager());
-    AppProcess app(QV_DESKTOP_BINARY,
-                   {{"HOME", home_.path().string()},
-                    {"APPDATA", home_.path().string()},
-                    {"DBUS_SESSION_BUS_ADDRESS", bus_.address()},
-                    {"QV_BRIDGE_ADDR", "127.0.0.1:0"},
-                    {"QV_BRIDGE_TOKEN", kToken},
-                    {"QV_HEADLESS", ""},
-                    {"QV_AUTOMATION", ""},
-                    {"NO_AT_BRIDGE", "1"},
-                    {"ASAN_OPTIONS", "detect_leaks=0"}},
-                   home_.path(), {"--minimized"});
+    AppProcess app(QV_DESKTOP_BINARY, programEnvironment(home_, bus_), home_.path(), {"--minimized"});
     const auto port = app.waitForBridge();
     ASSERT_TRUE(port) << app.standardError();
     const std::string line =
