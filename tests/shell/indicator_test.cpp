@@ -116,7 +116,9 @@ protected:
 
 TEST_F(MinimizedStart, ShowsTheIndicatorAloneUntilItsMenuOpensTheWindow) {
     // The page has loaded (the item registers after that), and no window of the program has been on the screen.
-    if (const auto window = x_.findWindow(app_->pid(), kTitle)) EXPECT_TRUE(x_.waitForMapped(*window, false));
+    if (const auto window = x_.findWindow(app_->pid(), kTitle)) {
+        EXPECT_TRUE(x_.waitForMapped(*window, false));
+    }
     EXPECT_TRUE(shows("qv-desktop-idle", "Quorvane: not monitoring - no attendance day is running"));
     EXPECT_EQ(app_->standardOutput().find("status-notifier host"), std::string::npos) << app_->standardOutput();
 
