@@ -21,15 +21,15 @@ constexpr std::chrono::seconds kBucketCheckLimit{10};
 constexpr const char* kAppIcon = "qv-desktop";
 
 // Opens the log for appending. It is private like the rest of the data folder (the page's errors may quote what the
-// servers said about the user): a newly created file gets rw------- whatever the umask, and a link is not followed.
+// servers said about the user): a newly created file gets rw------- whatever the umask.
 int openFrontendErrorLog(const std::filesystem::path& file) {
-    int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd >= 0) {
         ::fchmod(fd, 0600);
         return fd;
     }
     if (errno != EEXIST) return -1;
-    return ::open(file.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW);
+    return ::open(file.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
 }
 
 }  // namespace

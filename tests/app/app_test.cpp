@@ -261,21 +261,11 @@ TEST_F(AppTest, LogErrorAppendsLinesToAPrivateFileInTheDataFolder) {
 }
 
 TEST_F(AppTest, LogErrorWhereNoFileCanBeCreatedOnlyPrints) {
-    struct Case {
-        std::string name;
-        std::filesystem::path log;
-    };
-    const auto elsewhere = home_.path() / "elsewhere.log";
-    std::filesystem::create_symlink(elsewhere, home_.path() / "link.log");
-    for (const auto& c : std::vector<Case>{
-             {"missing folder", home_.path() / "gone" / "frontend_error.log"},
-             {"a link in its place", home_.path() / "link.log"},
-         }) {
-        auto app = std::make_shared<App>(AppServices{.db = db_, .notifier = notifier_, .frontendErrorLog = c.log});
-        EXPECT_EQ(printed([&] { app->LogError("lost"); }), "[FRONTEND ERROR] lost\n") << c.name;
-    }
-    EXPECT_FALSE(std::filesystem::exists(home_.path() / "gone"));
-    EXPECT_FALSE(std::filesystem::exists(elsewhere));
+    const auto folder = home_.path() / "gone";
+    auto app = std::make_shared<App>(
+        AppServices{.db = db_, .notifier = notifier_, .frontendErrorLog = folder / "frontend_error.log"});
+    EXPECT_EQ(printed([&] { app->LogError("lost"); }), "[FRONTEND ERROR] lost\n");
+    EXPECT_FALSE(std::filesystem::exists(folder));
 }
 
 TEST_F(AppTest, ProfileLinesCutEachIdentifierToEightCharacters) {
