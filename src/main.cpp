@@ -1,9 +1,10 @@
-// Process entry: configuration, the single-instance claim, then the shell until the window is gone. The shell builds
-// the store and the application object while the window's page loads.
+// Process entry: the command line, configuration, the single-instance claim, then the shell until the window is gone.
+// The shell builds the store and the application object while the window's page loads.
 #include <cstdio>
 
 #include "app/app.h"
 #include "app/bound_methods.h"
+#include "core/command_line.h"
 #include "core/env_file.h"
 #include "core/log.h"
 #include "core/path_text.h"
@@ -15,8 +16,10 @@
 #include "shell/shell.h"
 #include "store/database.h"
 
-int main(int /*argc*/, char* argv[]) {
+int main(int argc, char* argv[]) {
     qv::platform::attachStartingConsole();
+    const auto commandLine = qv::parseCommandLine(argc, argv);
+    if (const auto status = qv::answerWithoutRunning(commandLine)) return *status;
     qv::log::line("[DB] SQLite initialized with WAL mode support");
     qv::loadEnvFile(qv::pathText(qv::platform::programFile(argv[0] != nullptr ? argv[0] : "")));
 
@@ -27,7 +30,7 @@ int main(int /*argc*/, char* argv[]) {
     if (!instance) return 0;
 
     qv::shell::ShellOptions options;
-    options.window = {"Quorvane - Desktop Application", 1150, 800, {27, 38, 54, 255}};
+    options.window = {"Quorvane - Desktop Application", 1150, 800, {27, 38, 54, 255}, "qv-desktop"};
     options.page = {qv::shell::frontendFiles(), qv::http::originsForPage()};
     options.dataFolder = qv::store::dataFolder();
     options.methodNames = qv::boundMethodNames();
@@ -46,6 +49,7 @@ int main(int /*argc*/, char* argv[]) {
         };
     };
     options.instance = instance.get();
+    options.startMinimized = commandLine->minimized;
     if (auto ran = qv::shell::run(options); !ran) qv::log::errorLine("Error: " + ran.error().message());
     return 0;
 }

@@ -21,15 +21,16 @@ constexpr std::chrono::seconds kBucketCheckLimit{10};
 // The application icon as the package installs it into the icon theme.
 constexpr const char* kAppIcon = "qv-desktop";
 
-// Opens the log for appending; a newly created file gets rw-r--r-- whatever the umask.
-int openFrontendErrorLog() {
-    int fd = ::open(kFrontendErrorLog, O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+// Opens the log for appending. It is private like the rest of the data folder (the page's errors may quote what the
+// servers said about the user): a newly created file gets rw------- whatever the umask.
+int openFrontendErrorLog(const std::filesystem::path& file) {
+    int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd >= 0) {
-        ::fchmod(fd, 0644);
+        ::fchmod(fd, 0600);
         return fd;
     }
     if (errno != EEXIST) return -1;
-    return ::open(kFrontendErrorLog, O_WRONLY | O_APPEND | O_CLOEXEC);
+    return ::open(file.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
 }
 
 }  // namespace
@@ -71,6 +72,7 @@ gateway::GatewayLinks App::gatewayLinks() {
 std::shared_ptr<App> NewApp(std::shared_ptr<store::Database> db) {
     AppServices services;
     services.screenshotFolder = store::dataFolder() / "screenshots";
+    services.frontendErrorLog = store::dataFolder() / kFrontendErrorLog;
     services.db = std::move(db);
     // Before any capture or sync pass can put a file there.
     monitor::removeUnnamedScreenshots(*services.db, services.screenshotFolder);
@@ -255,7 +257,7 @@ std::string App::Greet(const std::string& name) { return "Hello " + name + ", It
 
 void App::LogError(const std::string& message) {
     log::out("[FRONTEND ERROR] {}", message);
-    const int fd = openFrontendErrorLog();
+    const int fd = openFrontendErrorLog(services_.frontendErrorLog);
     if (fd < 0) return;
     const std::string line = message + "\n";
     // One write per message keeps concurrent calls from interleaving.

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "core/install_layout.h"
 #include "core/log.h"
 #include "core/path_text.h"
 #include "platform/user_folders.h"
@@ -149,7 +150,7 @@ void loadEnvFile(std::string_view programPath) {
     const std::filesystem::path candidates[] = {
         ".env",
         appData / ".env",
-        pathFromText(programPath).parent_path() / ".env",
+        install::companyConfigFolder(pathFromText(programPath)) / ".env",
     };
     for (const auto& candidate : candidates) {
         if (loadFile(candidate) == Candidate::Loaded) {
@@ -160,7 +161,7 @@ void loadEnvFile(std::string_view programPath) {
     log::line("⚠️  No .env file found in standard locations");
     log::out("   📁 App Data Location: {}", pathText(appData));
     log::line("   ℹ️  Create a .env file in the App Data location with your credentials");
-    log::line("   📖 See CONFIGURATION_GUIDE.md for setup instructions");
+    log::out("   📖 See {} for setup instructions", install::configurationGuide());
     log::line("   Falling back to system environment variables");
 }
 

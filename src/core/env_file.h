@@ -24,8 +24,9 @@ Result<std::vector<EnvEntry>> parseEnvText(std::string_view text);
 // $APPDATA, else $XDG_CONFIG_HOME, else ~/.config) joined with "Velmora" and "QV Desktop".
 std::filesystem::path appDataFolder();
 
-// Loads the first of ".env", <app data>/.env and <program folder>/.env that can be read and parsed, printing what it
-// did; a candidate that exists but cannot be read or parsed is skipped with a warning line.
+// Loads the first of ".env", <app data>/.env and the company's .env (for the installed program in its configuration
+// folder, else beside the program) that can be read and parsed, printing what it did; a candidate that exists but
+// cannot be read or parsed is skipped with a warning line.
 // `programPath` is UTF-8 text.
 void loadEnvFile(std::string_view programPath);
 

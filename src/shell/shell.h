@@ -24,6 +24,8 @@ struct WindowOptions {
     int width = 0;                             // initial and minimum
     int height = 0;                            // initial and minimum
     std::array<std::uint8_t, 4> background{};  // R, G, B, A
+    // The icon theme's name of the window's icon.
+    std::string iconName;
 };
 
 // What the shell runs for the application once it has been built.
@@ -48,6 +50,9 @@ struct ShellOptions {
     std::function<std::optional<Core>()> buildCore;
     // This process's claim on the data folder; a later start's request for the window shows it.
     SingleInstance* instance = nullptr;
+    // No window at the start: the monitoring indicator alone, whose menu (or a later start) shows it. Without a
+    // notification-area host to show the indicator, the window comes up iconified instead. No effect headless.
+    bool startMinimized = false;
 };
 
 // Runs until the window is gone (or, with QV_HEADLESS=1, until a quit request or SIGINT/SIGTERM). With

@@ -17,10 +17,13 @@ public:
         std::function<void()> quit;
         // The host that showed the item has gone (a panel restarting, say); on the main thread.
         std::function<void()> hostLost;
+        // When the item is created no host is there to show it (no StatusNotifierWatcher on the session bus, or one
+        // without a host: GNOME without its AppIndicator extension); on the main thread, once at most.
+        std::function<void()> noHost;
     };
 
     // On the main thread, once GTK is initialised. The item registers with the session's StatusNotifierWatcher
-    // whenever one is (or later comes) on the bus.
+    // whenever one is (or later comes) on the bus, and asks the watcher whether a host is there.
     explicit StatusIndicator(Actions actions);
     ~StatusIndicator();
     StatusIndicator(const StatusIndicator&) = delete;

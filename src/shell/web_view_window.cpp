@@ -16,6 +16,7 @@
 #include "shell/main_thread.h"
 #include "shell/page_assets.h"
 #include "shell/web_view_policy.h"
+#include "shell/window_icon.h"
 
 namespace qv::shell {
 namespace {
@@ -249,6 +250,8 @@ Result<std::unique_ptr<WebViewWindow>> WebViewWindow::open(const WindowOptions& 
                                                            const std::vector<std::string>& methodNames,
                                                            EventHub& events, Session& session,
                                                            const std::filesystem::path& dataFolder) {
+    // The window's class (WM_CLASS) names the program as its desktop entry's StartupWMClass does.
+    g_set_prgname("qv-desktop");
     if (!gtk_init_check(nullptr, nullptr)) return Error("failed to open the window: no display available");
     auto state = std::make_unique<State>();
     State* self = state.get();
@@ -296,6 +299,7 @@ Result<std::unique_ptr<WebViewWindow>> WebViewWindow::open(const WindowOptions& 
 
     self->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(self->window), options.title.c_str());
+    if (!options.iconName.empty()) setWindowIcon(GTK_WINDOW(self->window), options.iconName);
     gtk_window_set_default_size(GTK_WINDOW(self->window), options.width, options.height);
     GdkGeometry minimum{};
     minimum.min_width = options.width;
@@ -314,9 +318,14 @@ Result<std::unique_ptr<WebViewWindow>> WebViewWindow::open(const WindowOptions& 
 
 void WebViewWindow::serve(std::shared_ptr<const bridge::MethodTable> methods) { state_->methods = std::move(methods); }
 
-void WebViewWindow::run(std::function<void()> afterFirstLoad) {
+void WebViewWindow::run(std::function<void()> afterFirstLoad, bool showWindow) {
     state_->afterFirstLoad = std::move(afterFirstLoad);
-    gtk_widget_show_all(state_->window);
+    if (showWindow) {
+        gtk_widget_show_all(state_->window);
+    } else {
+        // Ready to be shown; the page loads all the same.
+        gtk_widget_show(GTK_WIDGET(state_->view));
+    }
     gtk_main();
 }
 

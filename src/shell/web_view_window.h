@@ -28,9 +28,10 @@ public:
 
     // The page's calls go to `methods`; before `run`, which is what dispatches them.
     void serve(std::shared_ptr<const bridge::MethodTable> methods);
-    // Shows the window and runs the main loop until the window is gone. `afterFirstLoad` runs on the main thread once,
-    // when the loop is idle after the page's first load has finished.
-    void run(std::function<void()> afterFirstLoad);
+    // Shows the window (unless `showWindow` is false: then `show` does) and runs the main loop until the window is
+    // gone. `afterFirstLoad` runs on the main thread once, when the loop is idle after the page's first load has
+    // finished.
+    void run(std::function<void()> afterFirstLoad, bool showWindow);
 
     void end() override;
     void minimize() override;

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 
+#include "core/log.h"
 #include "shell/call_runner.h"
 #include "shell/main_thread.h"
 #include "shell/status_indicator.h"
@@ -15,11 +16,11 @@ namespace {
 // The window with the monitoring indicator beside it. The indicator's D-Bus work would hold up the window's first
 // paint, so it is created once the page has loaded; until then minimising iconifies, and the latest view waits.
 // While a notification-area host shows the indicator, minimising hides the window there; without one the window is
-// iconified to the task bar.
+// iconified to the task bar. A window that starts hidden counts as hidden to the indicator.
 class WindowWithIndicator : public Frontend {
 public:
-    WindowWithIndicator(WebViewWindow& window, std::shared_ptr<const bridge::MethodTable> methods)
-        : window_(window), methods_(std::move(methods)) {}
+    WindowWithIndicator(WebViewWindow& window, std::shared_ptr<const bridge::MethodTable> methods, bool startHidden)
+        : window_(window), methods_(std::move(methods)), hidden_(startHidden) {}
 
     // On the main thread.
     void createIndicator() {
@@ -27,7 +28,8 @@ public:
         indicator_ = std::make_unique<StatusIndicator>(StatusIndicator::Actions{
             .show = [methods = methods_] { runCall(methods, "RestoreFromTray", bridge::Json::array(), ignoreOutcome); },
             .quit = [methods = methods_] { runCall(methods, "QuitApp", bridge::Json::array(), ignoreOutcome); },
-            .hostLost = [this] { bringBackHidden(); }});
+            .hostLost = [this] { bringBackHidden(); },
+            .noHost = [this] { withoutHost(); }});
         if (latestView_) indicator_->display(*latestView_);
     }
 
@@ -57,7 +59,15 @@ public:
 private:
     static void ignoreOutcome(bridge::CallOutcome) {}
 
-    // A window hidden to a host that has gone would be out of reach: it comes back to the task bar, iconified.
+    void withoutHost() {
+        log::line(
+            "⚠️ [INDICATOR] No status-notifier host on this desktop: the monitoring indicator cannot be seen (on "
+            "GNOME, install and enable the AppIndicator extension, gnome-shell-extension-appindicator)");
+        bringBackHidden();
+    }
+
+    // A window hidden to a host that has gone (or was never there) would be out of reach: it comes back to the task
+    // bar, iconified.
     void bringBackHidden() {
         if (!hidden_.exchange(false)) return;
         window_.show();
@@ -84,12 +94,12 @@ Status runWindow(const ShellOptions& options, EventHub& events, Session& session
     if (!opened) return opened.error();
     // Live for the process: call workers may still ask them for window actions after the loop has ended.
     static auto* window = opened->release();
-    static auto* front = new WindowWithIndicator(*window, core->methods);
+    static auto* front = new WindowWithIndicator(*window, core->methods, options.startMinimized);
     window->serve(core->methods);
     session.attach(*front);
     if (options.instance) options.instance->onShowRequested([&session] { session.show(); });
     if (auto begun = begin(*core); !begun) return begun;
-    window->run([] { front->createIndicator(); });
+    window->run([] { front->createIndicator(); }, !options.startMinimized);
     return {};
 }
 

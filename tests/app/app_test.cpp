@@ -51,8 +51,10 @@ protected:
     void SetUp() override { db_ = openStore(); }
 
     std::shared_ptr<App> newApp() {
-        return std::make_shared<App>(
-            AppServices{.db = db_, .notifier = notifier_, .screenshotFolder = home_.dataFolder() / "screenshots"});
+        return std::make_shared<App>(AppServices{.db = db_,
+                                                 .notifier = notifier_,
+                                                 .screenshotFolder = home_.dataFolder() / "screenshots",
+                                                 .frontendErrorLog = home_.dataFolder() / "frontend_error.log"});
     }
 
     // Runs `action` and gives what it printed.
@@ -296,9 +298,10 @@ TEST_F(AppTest, WindowMethodsGoToTheShell) {
     EXPECT_EQ(app->Greet("Ada"), "Hello Ada, It's show time!");
 }
 
-TEST_F(AppTest, LogErrorAppendsLinesToAFileReadableByAll) {
+TEST_F(AppTest, LogErrorAppendsLinesToAPrivateFileInTheDataFolder) {
+    // Not in the working directory, which for a program started from the menu is the home folder or a system folder.
     test::ScopedWorkingDirectory inHome(home_.path());
-    const mode_t previous = ::umask(077);
+    const mode_t previous = ::umask(0);
     auto app = newApp();
     const auto output = printed([&] {
         app->LogError("first");
@@ -306,21 +309,20 @@ TEST_F(AppTest, LogErrorAppendsLinesToAFileReadableByAll) {
     });
     ::umask(previous);
     EXPECT_EQ(output, "[FRONTEND ERROR] first\n[FRONTEND ERROR] second: with details\n");
-    EXPECT_EQ(readFile(home_.path() / "frontend_error.log"), "first\nsecond: with details\n");
+    const auto log = home_.dataFolder() / "frontend_error.log";
+    EXPECT_EQ(readFile(log), "first\nsecond: with details\n");
     struct stat info {};
-    ASSERT_EQ(::stat((home_.path() / "frontend_error.log").c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0644u);
+    ASSERT_EQ(::stat(log.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_FALSE(std::filesystem::exists(home_.path() / "frontend_error.log"));
 }
 
 TEST_F(AppTest, LogErrorWhereNoFileCanBeCreatedOnlyPrints) {
-    // A working directory that no longer exists refuses new files even to root.
     const auto folder = home_.path() / "gone";
-    std::filesystem::create_directory(folder);
-    test::ScopedWorkingDirectory inFolder(folder);
-    std::filesystem::remove(folder);
-    auto app = newApp();
+    auto app = std::make_shared<App>(
+        AppServices{.db = db_, .notifier = notifier_, .frontendErrorLog = folder / "frontend_error.log"});
     EXPECT_EQ(printed([&] { app->LogError("lost"); }), "[FRONTEND ERROR] lost\n");
-    EXPECT_FALSE(std::filesystem::exists(home_.path() / "frontend_error.log"));
+    EXPECT_FALSE(std::filesystem::exists(folder));
 }
 
 TEST_F(AppTest, ProfileLinesCutEachIdentifierToEightCharacters) {

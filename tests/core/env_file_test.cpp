@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <functional>
 
+#include "core/install_layout.h"
 #include "support/temp_home.h"
 
 namespace qv {
@@ -144,7 +145,9 @@ TEST_F(LoadEnvFile, NoFilePrintsTheFiveLinesAndCreatesTheAppDataFolder) {
                   folder +
                   "\n"
                   "   ℹ️  Create a .env file in the App Data location with your credentials\n"
-                  "   📖 See CONFIGURATION_GUIDE.md for setup instructions\n"
+                  "   📖 See " +
+                  std::string(install::configurationGuide()) +
+                  " for setup instructions\n"
                   "   Falling back to system environment variables\n");
     EXPECT_TRUE(std::filesystem::is_directory(folder));
 }

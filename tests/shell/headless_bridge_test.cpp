@@ -265,16 +265,39 @@ TEST_F(HeadlessApp, RecentActivitiesAreNullWhenEmptyAndTheNewestTwentyOtherwise)
     EXPECT_EQ(rows[0]["timestamp"], "2026-03-05T08:24:00.5Z");
 }
 
-TEST_F(HeadlessApp, LogErrorAppendsOneLinePerCallToTheLogInTheWorkingDirectory) {
+TEST_F(HeadlessApp, LogErrorAppendsOneLinePerCallToAPrivateLogInTheDataFolder) {
     start();
     client_->call("LogError", {"first failure"});
     client_->call("LogError", {"second failure"});
-    const auto log = home_.path() / "frontend_error.log";
+    const auto log = home_.dataFolder() / "frontend_error.log";
     EXPECT_EQ(readFile(log), "first failure\nsecond failure\n");
     struct stat info {};
     ASSERT_EQ(::stat(log.c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0644u);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_FALSE(std::filesystem::exists(home_.path() / "frontend_error.log")) << "the working directory";
     EXPECT_TRUE(process_->waitForOutput("[FRONTEND ERROR] second failure\n"));
+}
+
+TEST_F(HeadlessApp, OptionsThatAnswerEndWithoutDisplayBridgeOrDataFolder) {
+    struct Case {
+        std::string option;
+        int status;
+        std::string output, error;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"--version", 0, "qv-desktop " QV_TEST_VERSION "\n", ""},
+             {"--help", 0, "Usage: qv-desktop [--minimized]\n", ""},
+             {"--minimised", 2, "", "qv-desktop: unrecognized option '--minimised'\n"},
+         }) {
+        // Not headless and no display: any attempt to run would fail or open something.
+        const auto ran = runProcess({QV_DESKTOP_BINARY, c.option}, environment({{"QV_HEADLESS", ""}}), home_.path());
+        EXPECT_EQ(ran.exitStatus, c.status) << c.option;
+        EXPECT_TRUE(ran.standardOutput.starts_with(c.output)) << c.option << ": " << ran.standardOutput;
+        EXPECT_TRUE(ran.standardError.starts_with(c.error)) << c.option << ": " << ran.standardError;
+        EXPECT_EQ(ran.standardOutput.find("Listening"), std::string::npos) << c.option;
+        EXPECT_FALSE(std::filesystem::exists(home_.dataFolder())) << c.option;
+        EXPECT_FALSE(std::filesystem::exists(home_.path() / "Velmora")) << c.option;
+    }
 }
 
 TEST_F(HeadlessApp, TerminationSignalsEndTheProgram) {

@@ -70,7 +70,7 @@ protected:
     // The lines the probe page reported through LogError that start with one of `prefixes`.
     std::vector<std::string> reported(const std::vector<std::string>& prefixes) {
         std::vector<std::string> lines;
-        std::istringstream log(readFile(home_.path() / "frontend_error.log"));
+        std::istringstream log(readFile(home_.dataFolder() / "frontend_error.log"));
         for (std::string line; std::getline(log, line);) {
             for (const auto& prefix : prefixes) {
                 if (line.rfind(prefix, 0) == 0) {
@@ -112,6 +112,9 @@ TEST_F(WindowTest, OpensWithItsTitleAndSizeAndShowsThePage) {
     ASSERT_TRUE(window) << app->standardError();
     EXPECT_EQ(x_.size(*window), std::make_pair(1150, 800));
     EXPECT_EQ(x_.minimumSize(*window), std::make_pair(1150, 800));
+    // Its own icon (from the build's renderings here), for task bars that do not go by the desktop entry.
+    const auto icons = x_.iconSizes(*window);
+    EXPECT_TRUE(std::find(icons.begin(), icons.end(), std::make_pair(48L, 48L)) != icons.end()) << icons.size();
 
     // Not blank: once the page has drawn, the window holds several colours and not one colour almost everywhere.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);

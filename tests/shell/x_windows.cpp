@@ -102,6 +102,28 @@ std::optional<Window> XSession::waitForWindow(pid_t pid, const std::string& titl
     return shown ? found : std::nullopt;
 }
 
+std::optional<Window> XSession::waitForCreatedWindow(pid_t pid, const std::string& title) {
+    std::optional<Window> found;
+    waitUntil([&] { return (found = findWindow(pid, title)).has_value(); });
+    return found;
+}
+
+std::vector<std::pair<long, long>> XSession::iconSizes(Window window) {
+    std::vector<std::pair<long, long>> sizes;
+    // Width, height, then that many pixels, for each icon; a few large icons stay well under this many longs.
+    const auto icons = property(window, "_NET_WM_ICON", XA_CARDINAL, 1L << 20);
+    if (!icons) return sizes;
+    std::vector<long> values(icons->size() / sizeof(long));
+    std::memcpy(values.data(), icons->data(), values.size() * sizeof(long));
+    for (std::size_t at = 0; at + 2 <= values.size();) {
+        const long width = values[at], height = values[at + 1];
+        if (width <= 0 || height <= 0) break;
+        sizes.emplace_back(width, height);
+        at += 2 + static_cast<std::size_t>(width * height);
+    }
+    return sizes;
+}
+
 bool XSession::waitForNoWindow(pid_t pid, const std::string& title) {
     return waitUntil([&] { return !findWindow(pid, title).has_value(); });
 }

@@ -25,6 +25,10 @@ public:
     // True once no window of `pid` titled `title` remains (bounded wait).
     bool waitForNoWindow(pid_t pid, const std::string& title);
     std::optional<Window> findWindow(pid_t pid, const std::string& title);
+    // The same window once it exists, on the screen or not (bounded wait).
+    std::optional<Window> waitForCreatedWindow(pid_t pid, const std::string& title);
+    // The sizes of the icons the window offers (_NET_WM_ICON), as width × height.
+    std::vector<std::pair<long, long>> iconSizes(Window window);
 
     std::string title(Window window);
     std::pair<int, int> size(Window window);
