@@ -195,6 +195,30 @@ TEST_F(TokenRefresh, ASilentServerEndsTheRefreshAndThePassGoesOn) {
     EXPECT_EQ(service->context().accessToken, old);
 }
 
+// A server that trickles its answer a byte at a time keeps the stall rule content; the call limit ends the refresh
+// and the pass goes on.
+TEST_F(TokenRefresh, ATricklingAnswerEndsAtTheCallLimitAndThePassGoesOn) {
+    test::ScopedEnv limit("QV_CALL_LIMIT_SECONDS", "0.5");
+    fake_.on(
+        "GET", "/api/v1/auth/token",
+        Answer{.status = 200, .body = R"({"accessToken":"never-whole"})", .trickle = std::chrono::milliseconds(200)});
+    answerRecords({{.status = 201, .body = "{}"}});
+    auto service = newService();
+    activate(*service);
+    const std::string old = expiringIn(5);
+    testing::internal::CaptureStdout();
+    service->SetAttendanceContext(old, kDevice, kDay, "refresh-token");
+    testing::internal::GetCapturedStdout();
+    const auto id = insertRow({screenshot("after-trickle.png")});
+
+    const std::string output = runPass(*service);
+
+    EXPECT_THAT(output, HasSubstr("❌ [SYNC] Failed to decode refresh token response: GET \"" + fake_.origin() +
+                                  "/api/v1/auth/token\": Operation timed out after "));
+    EXPECT_EQ(rowState(id).uploadStatus, "success");
+    EXPECT_EQ(service->context().accessToken, old);
+}
+
 TEST_F(TokenRefresh, APassWithoutRefreshTokenNeverChecksEvenAnExpiredToken) {
     auto service = newService();
     activate(*service);
