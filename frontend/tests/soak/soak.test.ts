@@ -48,7 +48,7 @@ const FAULTS: Fault[] = [
   { name: 'record answer lost', sim: { method: 'POST', path: RECORDS, fault: 'hold_answer', times: 2 } },
   {
     name: 'token refresh trickled',
-    sim: { server: 'auth', path: '/api/v1/auth/token', fault: 'trickle_answer', seconds: 10, times: 1 },
+    sim: { server: 'auth', path: '/api/v1/auth/token', fault: 'trickle_answer', seconds: 2, times: 1 },
   },
   { name: 'token refresh hangs', sim: { server: 'auth', path: '/api/v1/auth/token', fault: 'hang', times: 1 } },
   { name: 'token refresh dropped mid-body', sim: { server: 'auth', path: '/api/v1/auth/token', fault: 'close' } },

@@ -174,7 +174,8 @@ describe('the network under faults', () => {
       server: 'auth',
       path: '/api/v1/auth/token',
       fault: 'trickle_answer',
-      seconds: 10,
+      // A byte every 2 s keeps the stall rule (5 s) content.
+      seconds: 2,
       times: 1,
     });
     const from = system.core.mark();
