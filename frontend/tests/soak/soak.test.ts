@@ -67,13 +67,16 @@ const FAULTS: Fault[] = [
   { name: 'store down', storeDown: true },
 ];
 
+// Every failed refresh prints one such line ("❌ [SYNC] Refresh request failed: …", "… refresh token response …").
+const REFRESH_FAILURE = /❌ \[SYNC\].*(refresh|token)/i;
+
 const OBSERVED: [string, RegExp][] = [
   ['synced', /\[API\] Activity \d+ fully synced/],
   ['upload failures', /\[UPLOAD\] Failed to upload/],
   ['unreachable passes', /Object store unreachable/],
   ['record failures', /\[API\] Failed to record/],
   ['passes ended', /sync pass ended/],
-  ['refresh failures', /\[SYNC\].*(refresh|token).*(fail|error)/i],
+  ['refresh failures', REFRESH_FAILURE],
 ];
 
 interface Figures {
@@ -161,7 +164,7 @@ describe(`a ${MINUTES}-minute working day under random faults`, () => {
     const objects = await peers.store.keys();
     const named = new Set(records.flatMap((record) => record.screen_urls.map((url) => new URL(url).pathname)));
     const recordedScreens = records.reduce((sum, record) => sum + record.screen_urls.length, 0);
-    const refreshFailures = linesSince(core, /\[SYNC\].*(refresh|token).*(fail|error)/i, 0);
+    const refreshFailures = linesSince(core, REFRESH_FAILURE, 0);
 
     console.log(
       [
