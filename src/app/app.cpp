@@ -9,6 +9,7 @@
 #include "core/log.h"
 #include "monitor/screenshot_sweep.h"
 #include "platform/foreground_window.h"
+#include "platform/free_space.h"
 #include "platform/idle_time.h"
 #include "platform/input_hook.h"
 #include "platform/screen_source.h"
@@ -47,15 +48,16 @@ gateway::GatewayLinks App::gatewayLinks() {
         .db = services_.db,
         .interfaces = services_.interfaces,
         .machine = services_.machine,
-        .session = {
-            .companyUUID = [this] { return companyUUID(); },
-            .branchUUID = [this] { return branchUUID(); },
-            .setBranchUUID =
-                [this](const std::string& branch) {
-                    std::lock_guard lock(mutex_);
-                    branchUUID_ = branch;
-                },
-        },
+        .session =
+            {
+                .companyUUID = [this] { return companyUUID(); },
+                .branchUUID = [this] { return branchUUID(); },
+                .setBranchUUID =
+                    [this](const std::string& branch) {
+                        std::lock_guard lock(mutex_);
+                        branchUUID_ = branch;
+                    },
+            },
         .setProfileUUIDs = [this](const std::string& company, const std::string& branch,
                                   const std::string& employee) { SetProfileUUIDs(company, branch, employee); },
         .deviceSettingsChanged =
@@ -91,6 +93,7 @@ std::shared_ptr<App> NewApp(std::shared_ptr<store::Database> db) {
         .idle = platform::makeIdleTimeSource(),
         .foreground = platform::makeForegroundWindow(),
         .inputHook = platform::makeInputHook(),
+        .freeSpace = platform::makeFreeSpace(),
         .emit =
             [events = services.events, indicator = services.indicator](const std::string& name,
                                                                        const nlohmann::json& argument) {

@@ -17,6 +17,12 @@ public:
     enum class Kind { other, connection };
 
     explicit Error(std::string message, Kind kind = Kind::other) : message_(std::move(message)), kind_(kind) {}
+    // An answer with an error status: what the peer said, as opposed to a failure to hear it.
+    static Error answered(std::string message, int status) {
+        Error error(std::move(message));
+        error.status_ = status;
+        return error;
+    }
 
     // The whole text, including the texts of every wrapped cause.
     const std::string& message() const { return message_; }
@@ -24,6 +30,8 @@ public:
     const Error* cause() const { return cause_.get(); }
     // Wrapping keeps the kind of the cause.
     Kind kind() const { return kind_; }
+    // The HTTP status of the answer that failed the operation; 0 when no answer said so. Wrapping keeps it.
+    int status() const { return status_; }
 
     // "context: <cause text>", keeping the cause attached.
     friend Error wrap(std::string_view context, Error cause);
@@ -31,11 +39,13 @@ public:
 private:
     std::string message_;
     Kind kind_ = Kind::other;
+    int status_ = 0;
     std::shared_ptr<const Error> cause_;
 };
 
 inline Error wrap(std::string_view context, Error cause) {
     Error wrapped(std::string(context) + ": " + cause.message(), cause.kind());
+    wrapped.status_ = cause.status_;
     wrapped.cause_ = std::make_shared<const Error>(std::move(cause));
     return wrapped;
 }

@@ -4,8 +4,10 @@
 #include <fmt/core.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 
@@ -103,6 +105,8 @@ struct OpenSocket {
 
 struct Exchange {
     Response response;
+    // The status of the head being read; only a final head (200 and above) completes the answer.
+    long headStatus = 0;
     bool headComplete = false;
     bool bodyTooLarge = false;
     std::stop_token cancel;
@@ -111,6 +115,13 @@ struct Exchange {
     Clock::time_point lastActivity = Clock::now();
     curl_off_t uploaded = 0;
     bool stalled = false;
+    // The rate floor and the bytes moved as last sampled, oldest first, covering at most one window.
+    std::optional<RateFloor> rateFloor;
+    std::deque<std::pair<Clock::time_point, std::uint64_t>> moved;
+    bool tooSlow = false;
+    // Sent bytes the peer acknowledged, over every socket of the exchange; unknown where the system cannot tell.
+    std::uint64_t acknowledged = 0;
+    bool acknowledgementsKnown = false;
     bool boundsSendBuffer = false;
     std::vector<OpenSocket> sockets;
 };
@@ -125,6 +136,11 @@ std::size_t onHeaderLine(char* data, std::size_t size, std::size_t count, void* 
         exchange.headComplete = false;
         const auto afterVersion = line.find(' ');
         const auto afterStatus = afterVersion == line.npos ? line.npos : line.find(' ', afterVersion + 1);
+        exchange.headStatus = 0;
+        if (afterVersion != line.npos) {
+            const auto code = trim(line.substr(afterVersion + 1, afterStatus - afterVersion - 1));
+            std::from_chars(code.data(), code.data() + code.size(), exchange.headStatus);
+        }
         exchange.response.reason = afterStatus == line.npos ? "" : std::string(trim(line.substr(afterStatus + 1)));
         return size * count;
     }
@@ -133,7 +149,8 @@ std::size_t onHeaderLine(char* data, std::size_t size, std::size_t count, void* 
         exchange.response.headers.emplace_back(std::string(trim(line.substr(0, colon))),
                                                std::string(trim(line.substr(colon + 1))));
     } else if (trim(line).empty()) {
-        exchange.headComplete = true;
+        // "100 Continue" and other interim heads only announce the answer.
+        exchange.headComplete = exchange.headStatus >= 200;
     }
     return size * count;
 }
@@ -175,7 +192,10 @@ bool peerTookMoreBytes(Exchange& exchange) {
     bool more = false;
     for (auto& open : exchange.sockets) {
         const auto acknowledged = platform::bytesAcknowledged(open.handle);
-        if (acknowledged && *acknowledged > open.acknowledged) {
+        if (!acknowledged) continue;
+        exchange.acknowledgementsKnown = true;
+        if (*acknowledged > open.acknowledged) {
+            exchange.acknowledged += *acknowledged - open.acknowledged;
             open.acknowledged = *acknowledged;
             more = true;
         }
@@ -183,16 +203,36 @@ bool peerTookMoreBytes(Exchange& exchange) {
     return more;
 }
 
+// Whether the bytes moved over the last whole window stayed under the floor. Samples older than the window are
+// dropped, but the newest of them stays as the window's start.
+bool belowRateFloor(Exchange& exchange, Clock::time_point now, std::uint64_t moved) {
+    const RateFloor& floor = *exchange.rateFloor;
+    auto& samples = exchange.moved;
+    if (samples.empty() || now - samples.back().first >= std::chrono::milliseconds(100))
+        samples.emplace_back(now, moved);
+    while (samples.size() > 1 && now - samples[1].first >= floor.window) samples.pop_front();
+    const auto [since, movedThen] = samples.front();
+    if (now - since < floor.window) return false;
+    const double seconds = std::chrono::duration<double>(now - since).count();
+    return static_cast<double>(moved - movedThen) < floor.bytesPerSecond * seconds;
+}
+
 // libcurl calls this often while bytes flow and about once a second while nothing happens.
-int onProgress(void* userData, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploaded) {
+int onProgress(void* userData, curl_off_t, curl_off_t downloaded, curl_off_t, curl_off_t uploaded) {
     auto& exchange = *static_cast<Exchange*>(userData);
     if (exchange.cancel.stop_requested()) return 1;
     const auto now = Clock::now();
     const bool handedMore = uploaded != exchange.uploaded;
     exchange.uploaded = uploaded;
     if (peerTookMoreBytes(exchange) || handedMore) exchange.lastActivity = now;
-    if (now - exchange.lastActivity < exchange.stallLimit) return 0;
-    exchange.stalled = true;
+    if (now - exchange.lastActivity >= exchange.stallLimit) {
+        exchange.stalled = true;
+        return 1;
+    }
+    if (!exchange.rateFloor) return 0;
+    const auto sent = exchange.acknowledgementsKnown ? exchange.acknowledged : static_cast<std::uint64_t>(uploaded);
+    if (!belowRateFloor(exchange, now, sent + static_cast<std::uint64_t>(downloaded))) return 0;
+    exchange.tooSlow = true;
     return 1;
 }
 
@@ -202,6 +242,7 @@ std::string defaultUserAgent() { return std::string("libcurl/") + curl_version_i
 bool isConnectionFailure(CURLcode code) {
     switch (code) {
         case CURLE_COULDNT_RESOLVE_PROXY:
+        case CURLE_PROXY:
         case CURLE_COULDNT_RESOLVE_HOST:
         case CURLE_COULDNT_CONNECT:
         case CURLE_OPERATION_TIMEDOUT:
@@ -233,6 +274,11 @@ Error exchangeError(const Request& request, const Exchange& exchange, CURLcode c
     };
     if (exchange.stalled) {
         return failed("connection stalled: nothing received or sent for " + secondsText(exchange.stallLimit),
+                      Error::Kind::connection);
+    }
+    if (exchange.tooSlow) {
+        return failed(fmt::format("transfer too slow: under {:g} bytes/s for {}", exchange.rateFloor->bytesPerSecond,
+                                  secondsText(exchange.rateFloor->window)),
                       Error::Kind::connection);
     }
     if (code == CURLE_ABORTED_BY_CALLBACK) return failed("request cancelled", Error::Kind::other);
@@ -294,6 +340,7 @@ Result<Response> sendOnce(const Request& request, std::optional<std::chrono::mil
     exchange.cancel = request.cancel;
     exchange.stallLimit = request.stallLimit.value_or(stallLimitInForce());
     exchange.boundsSendBuffer = request.body.has_value();
+    exchange.rateFloor = request.rateFloor;
     std::unique_ptr<CURL, EasyDeleter> handle(curl_easy_init());
     if (!handle) return Error("cannot start an HTTP exchange");
     CURL* curl = handle.get();
@@ -310,6 +357,8 @@ Result<Response> sendOnce(const Request& request, std::optional<std::chrono::mil
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, onHeaderLine);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &exchange);
+    // A proxy's answer to CONNECT is about the tunnel, not the request: it never reaches the header callback.
+    curl_easy_setopt(curl, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, onBodyData);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &exchange);
     if (timeout) curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout->count()));
@@ -344,6 +393,10 @@ Result<Response> sendOnce(const Request& request, std::optional<std::chrono::mil
 
     const CURLcode code = curl_easy_perform(curl);
     if (code != CURLE_OK && !exchange.headComplete) return exchangeError(request, exchange, code, detail);
+    if (!exchange.headComplete) {
+        return Error(fmt::format("{} \"{}\": the connection ended without an answer", request.method, request.url),
+                     Error::Kind::connection);
+    }
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &exchange.response.status);
     if (exchange.bodyTooLarge) {
         exchange.response.body.clear();
@@ -361,7 +414,11 @@ Result<Response> send(const Request& request) {
     if (auto valid = checkRequest(request); !valid) return valid.error();
     initialiseCurlOnce();
     std::optional<Clock::time_point> deadline;
-    if (request.timeout) deadline = Clock::now() + *request.timeout;
+    if (request.timeout) {
+        deadline = Clock::now() + *request.timeout;
+    } else if (!request.rateFloor) {
+        deadline = Clock::now() + callTimeLimitInForce();
+    }
     Request current = request;
     for (int redirects = 0;; ++redirects) {
         std::optional<std::chrono::milliseconds> timeout;
@@ -371,7 +428,7 @@ Result<Response> send(const Request& request) {
                                std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now()));
         }
         auto response = sendOnce(current, timeout);
-        if (!response) return response;
+        if (!response || !request.followRedirects) return response;
         const auto location = redirectLocation(*response);
         if (!location) return response;
         if (redirects == kMaxRedirects) {
@@ -384,10 +441,22 @@ Result<Response> send(const Request& request) {
     }
 }
 
-std::chrono::milliseconds stallLimitInForce() {
-    const auto seconds = settings::positiveNumber("QV_STALL_SECONDS");
-    if (!seconds) return kStallLimit;
+namespace {
+
+std::chrono::milliseconds secondsSetting(const char* name, std::chrono::milliseconds fallback) {
+    const auto seconds = settings::positiveNumber(name);
+    if (!seconds) return fallback;
     return std::chrono::milliseconds(std::max<long long>(1, std::llround(*seconds * 1000)));
+}
+
+}  // namespace
+
+std::chrono::milliseconds stallLimitInForce() { return secondsSetting("QV_STALL_SECONDS", kStallLimit); }
+
+std::chrono::milliseconds callTimeLimitInForce() { return secondsSetting("QV_CALL_LIMIT_SECONDS", kCallTimeLimit); }
+
+RateFloor rateFloorInForce() {
+    return RateFloor{.window = secondsSetting("QV_SLOW_TRANSFER_SECONDS", kRateFloorWindow)};
 }
 
 std::string percentEncode(std::string_view text) {

@@ -19,9 +19,6 @@ namespace {
 constexpr std::uint64_t kMaxPixels = std::uint64_t{1} << 25;
 // libpng's default limit on either side, so that both readers accept the same files.
 constexpr std::uint32_t kMaxSide = 1'000'000;
-// Deflate expands data at most this many times (a 258-byte copy in two bits): larger images cannot come out of the
-// compressed bytes at hand, whatever the header says.
-constexpr std::uint64_t kMaxInflateRatio = 1032;
 
 struct Header {
     std::uint32_t width = 0;
@@ -119,7 +116,7 @@ std::unique_ptr<std::uint8_t[]> inflate(const ImageData& image, std::size_t size
         for (const auto& piece : image.pieces) joined.insert(joined.end(), piece.begin(), piece.end());
         stream = joined;
     }
-    if (size > stream.size() * kMaxInflateRatio) return nullptr;
+    if (!png::canInflateTo(stream.size(), size)) return nullptr;
     std::unique_ptr<libdeflate_decompressor, DecompressorFree> decompressor(libdeflate_alloc_decompressor());
     if (!decompressor) return nullptr;
     auto rows = std::make_unique_for_overwrite<std::uint8_t[]>(size);

@@ -1,5 +1,5 @@
-// What the PNG writer and the direct reader share of the file format: the signature, the colour types of 8-bit
-// screenshots, and the big-endian numbers of chunk lengths and the header.
+// What the PNG writer and the readers share of the file format: the signature, the colour types of 8-bit
+// screenshots, the big-endian numbers of chunk lengths and the header, and how far image data can inflate.
 #pragma once
 
 #include <array>
@@ -16,6 +16,14 @@ inline constexpr std::size_t kChunkLengthBytes = 4;
 inline constexpr std::size_t kChunkTypeBytes = 4;
 inline constexpr std::size_t kChunkCrcBytes = 4;
 inline constexpr std::size_t kHeaderDataBytes = 13;
+
+// Deflate expands data at most this many times (a 258-byte copy in two bits): an image larger than its compressed
+// data times this cannot come out of it, whatever the header declares, and is refused before anything is allocated.
+inline constexpr std::uint64_t kMaxInflateRatio = 1032;
+
+inline bool canInflateTo(std::uint64_t compressedBytes, std::uint64_t inflatedBytes) {
+    return inflatedBytes <= compressedBytes * kMaxInflateRatio;
+}
 
 inline void putBigEndian(std::uint8_t* to, std::uint32_t value) {
     to[0] = static_cast<std::uint8_t>(value >> 24);

@@ -2,11 +2,14 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "imaging/png_direct_reader.h"
+#include "imaging/png_format.h"
 
 namespace qv::imaging {
 namespace {
@@ -18,7 +21,26 @@ struct ReadState {
     std::span<const std::uint8_t> bytes;
     std::size_t offset = 0;
     std::string error;
+    // The image data the file holds, for the size check before anything is allocated.
+    std::uint64_t imageDataBytes = 0;
 };
+
+// The bytes of every IDAT chunk present, as far as the chunks' frames can be followed; CRCs are libpng's business.
+std::uint64_t imageDataBytes(std::span<const std::uint8_t> bytes) {
+    constexpr std::size_t kFrameBytes = png::kChunkLengthBytes + png::kChunkTypeBytes + png::kChunkCrcBytes;
+    std::uint64_t total = 0;
+    for (std::size_t offset = png::kSignature.size(); bytes.size() > offset && bytes.size() - offset >= kFrameBytes;) {
+        const std::uint8_t* chunk = bytes.data() + offset;
+        const std::uint64_t length = png::readBigEndian(chunk);
+        const std::uint64_t present = std::min<std::uint64_t>(length, bytes.size() - offset - kFrameBytes);
+        const std::string_view type(reinterpret_cast<const char*>(chunk + png::kChunkLengthBytes),
+                                    png::kChunkTypeBytes);
+        if (type == "IDAT") total += present;
+        if (type == "IEND" || present < length) break;
+        offset += kFrameBytes + length;
+    }
+    return total;
+}
 
 [[noreturn]] void onError(png_structp png, png_const_charp message) {
     static_cast<ReadState*>(png_get_error_ptr(png))->error = message;
@@ -59,6 +81,13 @@ RowLayout requestRgb8(png_structp png, png_infop info) {
 bool readRows(png_structp png, png_infop info, const PngRowHandler& handler, std::vector<std::uint8_t>* buffer) {
     if (setjmp(png_jmpbuf(png))) return false;
     png_read_info(png, info);
+    // Every pixel's bits are in the inflated data once (interlaced or not), so they bound it from below.
+    const std::uint64_t pixelBits = std::uint64_t{png_get_image_width(png, info)} * png_get_image_height(png, info) *
+                                    png_get_bit_depth(png, info) * png_get_channels(png, info);
+    const auto* state = static_cast<const ReadState*>(png_get_io_ptr(png));
+    if (!png::canInflateTo(state->imageDataBytes, (pixelBits + 7) / 8)) {
+        png_error(png, "the image data is too short for the size the header declares");
+    }
     const auto [channels, passes] = requestRgb8(png, info);
     const png_uint_32 width = png_get_image_width(png, info);
     const png_uint_32 height = png_get_image_height(png, info);
@@ -88,7 +117,7 @@ bool readRows(png_structp png, png_infop info, const PngRowHandler& handler, std
 
 Status readPngRows(std::span<const std::uint8_t> bytes, const PngRowHandler& handler) {
     if (readPngRowsDirectly(bytes, handler)) return {};
-    ReadState state{bytes, 0, {}};
+    ReadState state{bytes, 0, {}, imageDataBytes(bytes)};
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &state, onError, onWarning);
     if (png == nullptr) return Error("png decode: out of memory");
     png_infop info = png_create_info_struct(png);

@@ -17,6 +17,7 @@
 
 #include "monitor/timing.h"
 #include "platform/foreground_window.h"
+#include "platform/free_space.h"
 #include "platform/idle_time.h"
 #include "platform/input_hook.h"
 #include "platform/screen_source.h"
@@ -29,6 +30,12 @@ using EventEmitter = std::function<void(const std::string& name, const nlohmann:
 
 // Stands for a foreground title that is empty or cannot be read.
 inline constexpr std::string_view kUnavailableTitle = "[Dev Mode - Window Title Unavailable]";
+
+inline constexpr std::uint64_t kMebibyte = 1024 * 1024;
+
+// Below this much free space on the data folder's file system, capture pauses: QV_DISK_FLOOR_MB (MiB) when set,
+// else 500 MiB.
+std::uint64_t diskFloorInForce();
 
 // The two statuses that mean the attendance day is running; compared exactly.
 bool isWorkingStatus(std::string_view status);
@@ -51,6 +58,9 @@ struct MonitorDependencies {
     std::shared_ptr<Clock> clock = systemClock();
     std::shared_ptr<Sleeper> sleeper = systemSleeper();
     std::shared_ptr<RandomSource> random = processRandom();
+    // Asked before each capture; none: the disk is not checked.
+    std::shared_ptr<platform::FreeSpace> freeSpace{};
+    std::uint64_t diskFloorBytes = diskFloorInForce();
     EventEmitter emit = [](const std::string&, const nlohmann::json&) {};
     // Told the gate after every change of what it depends on.
     std::function<void(const CaptureGate&)> gateChanged = [](const CaptureGate&) {};
@@ -118,6 +128,9 @@ private:
 
     // Prints and emits why the attempt is skipped; true when the capture may go on.
     bool passesCaptureGate();
+    // Pauses capture while the data folder's file system has less room than the floor, and resumes it when there
+    // is room again, with one console line and a new gate at each change. Nothing is deleted to make room.
+    void checkDiskRoom();
     // The skip of an attempt whose day or employee ended after the gate let it through: the gate says why.
     void skipEndedPeriod();
     // Takes the counts and the usage of the period that ends now, leaving them empty, with the day and the employee
@@ -154,6 +167,7 @@ private:
     std::int64_t captureInterval_ = 0;
     bool commonMode_ = false;
     std::string attendanceStatus_;
+    bool diskLow_ = false;
 };
 
 }  // namespace qv::monitor

@@ -58,13 +58,17 @@ void SyncService::checkAndRefreshToken(std::stop_token cancel) {
     const SyncContext current = context();
     if (current.accessToken.empty() || current.refreshToken.empty()) return;
 
-    if (auto expiry = getJWTExpiration(current.accessToken); !expiry) {
-        log::out("⚠️ [SYNC] Failed to read token expiration: {}. Attempting refresh anyway.",
-                 expiry.error().message());
-    } else {
-        const auto now = std::chrono::duration_cast<std::chrono::seconds>(options_.now().time_since_epoch()).count();
-        // Compared on the side of now, which is far from the ends of the range: any expiry the token holds is safe.
-        if (*expiry >= now + kRenewalMargin) return;
+    // A token the screenshot API refused is renewed whatever its expiry says.
+    if (!tokenRefused_.exchange(false)) {
+        if (auto expiry = getJWTExpiration(current.accessToken); !expiry) {
+            log::out("⚠️ [SYNC] Failed to read token expiration: {}. Attempting refresh anyway.",
+                     expiry.error().message());
+        } else {
+            const auto now =
+                std::chrono::duration_cast<std::chrono::seconds>(options_.now().time_since_epoch()).count();
+            // Compared on the side of now, which is far from the ends of the range: any expiry the token holds is safe.
+            if (*expiry >= now + kRenewalMargin) return;
+        }
     }
     log::out("🔄 [SYNC] Access token is expiring soon or invalid. Attempting silent token refresh...");
 

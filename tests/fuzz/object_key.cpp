@@ -1,6 +1,7 @@
 // Object keys built from the session's UUIDs (texts the page and the servers supply) and their URL paths: the path
 // must carry exactly the key's bytes, in characters a URL path may hold, and must not climb out of the bucket when a
-// client or server removes dot segments. Input: eight bytes of clock, then the three UUIDs separated by newlines.
+// client or server removes dot segments. Input: eight bytes of clock (also the row id), then the three UUIDs and the
+// device UUID separated by newlines.
 #include <charconv>
 #include <chrono>
 #include <cstring>
@@ -62,8 +63,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string_view rest = qv::fuzz::asText(data + sizeof nanoseconds, size - sizeof nanoseconds);
     const std::string company = takeField(rest), branch = takeField(rest), employee = takeField(rest);
 
-    const std::chrono::system_clock::time_point now{std::chrono::nanoseconds(nanoseconds)};
-    const std::string key = qv::sync::screenshotKeyAt(company, branch, employee, now);
+    const std::chrono::system_clock::time_point captured{std::chrono::nanoseconds(nanoseconds)};
+    const std::string key = qv::sync::GenerateScreenshotKey({.companyUUID = company,
+                                                             .branchUUID = branch,
+                                                             .employeeUUID = employee,
+                                                             .deviceUUID = takeField(rest),
+                                                             .rowId = nanoseconds,
+                                                             .screen = 0,
+                                                             .capturedAt = captured});
     qv::fuzz::require(key.starts_with("screenshot/" + company + "/" + branch + "/" + employee + "/"),
                       "the key starts with the UUIDs in order");
     qv::fuzz::require(key.ends_with(".png"), "the key names a PNG file");

@@ -7,6 +7,7 @@
 
 #include "gateway/origins.h"
 #include "support/fake_service.h"
+#include "support/head_only_peer.h"
 #include "support/silent_peer.h"
 #include "support/slow_reader.h"
 #include "support/temp_home.h"
@@ -238,6 +239,100 @@ TEST(HttpSend, AnUploadLivesAsLongAsThePeerKeepsTakingBytes) {
             EXPECT_EQ(response.error().kind(), Error::Kind::connection) << c.name;
         }
     }
+}
+
+// An interim head ("100 Continue") or a proxy's answer to CONNECT is not the answer: a connection that ends or goes
+// silent after one is a failure to reach the peer, so that callers treat it as being offline.
+TEST(HttpSend, AnInterimHeadOrAProxysRefusalIsNoAnswer) {
+    using test::HeadOnlyPeer;
+    HeadOnlyPeer continueThenDrop("HTTP/1.1 100 Continue\r\n\r\n", HeadOnlyPeer::Then::close);
+    HeadOnlyPeer continueThenSilence("HTTP/1.1 100 Continue\r\n\r\n", HeadOnlyPeer::Then::staySilent);
+    HeadOnlyPeer refusingProxy("HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\n\r\n", HeadOnlyPeer::Then::close);
+    const std::string upload(2 << 20, 'u');  // large enough for libcurl to ask for "100 Continue"
+    struct Case {
+        std::string name;
+        std::string url;
+        std::optional<std::string> proxy;
+        std::string failure;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"100 then the connection drops", continueThenDrop.origin() + "/big", std::nullopt, ""},
+             {"100 then silence", continueThenSilence.origin() + "/big", std::nullopt, "connection stalled"},
+             {"CONNECT refused", "https://127.0.0.1:9/big", refusingProxy.origin(), ""},
+         }) {
+        test::ScopedEnv proxy("https_proxy", c.proxy);
+        test::ScopedEnv noProxy("no_proxy", std::nullopt);
+        test::ScopedEnv noProxyUpper("NO_PROXY", std::nullopt);
+        Request request{.method = "PUT", .url = c.url, .body = upload, .stallLimit = 300ms};
+        request.setHeader("Expect", "100-continue");
+
+        auto response = send(request);
+
+        ASSERT_FALSE(response) << c.name << ": status " << response->status;
+        EXPECT_EQ(response.error().kind(), Error::Kind::connection) << c.name << ": " << response.error().message();
+        EXPECT_THAT(response.error().message(), HasSubstr(c.failure)) << c.name;
+    }
+}
+
+// A peer that trickles keeps the stall rule content: a call without a time limit of its own ends at the call limit,
+// a transfer with a rate floor when it moves too slowly for a whole window.
+TEST(HttpSend, ATricklingPeerMeetsTheCallLimitOrTheRateFloor) {
+    FakeService service;
+    service.on("GET", "/trickle", Answer{.body = std::string(200, 't'), .trickle = 50ms});
+    service.on("GET", "/quick", Answer{.body = std::string(4096, 'q')});
+    test::ScopedEnv callLimit("QV_CALL_LIMIT_SECONDS", "0.5");
+    const RateFloor floor{.bytesPerSecond = 200, .window = 400ms};
+    struct Case {
+        std::string name;
+        Request request;
+        std::string failure;  // empty: the answer comes whole
+    };
+    for (auto& c : std::vector<Case>{
+             {"call limit", Request{.url = service.origin() + "/trickle"}, "Operation timed out"},
+             {"rate floor", Request{.url = service.origin() + "/trickle", .rateFloor = floor},
+              "transfer too slow: under 200 bytes/s for 0.4 s"},
+             {"quick under the rate floor", Request{.url = service.origin() + "/quick", .rateFloor = floor}, ""},
+         }) {
+        auto response = send(c.request);
+        ASSERT_TRUE(response) << c.name << ": " << response.error().message();
+        if (c.failure.empty()) {
+            EXPECT_FALSE(response->bodyError.has_value()) << c.name;
+            EXPECT_EQ(response->body.size(), 4096u) << c.name;
+            continue;
+        }
+        ASSERT_TRUE(response->bodyError.has_value()) << c.name;
+        EXPECT_THAT(response->bodyError->message(), HasSubstr(c.failure)) << c.name;
+        EXPECT_EQ(response->bodyError->kind(), Error::Kind::connection) << c.name;
+    }
+}
+
+TEST(HttpSend, TheCallLimitAndTheRateFloorWindowComeFromTheirSettings) {
+    {
+        test::ScopedEnv unset("QV_CALL_LIMIT_SECONDS", std::nullopt);
+        test::ScopedEnv unsetWindow("QV_SLOW_TRANSFER_SECONDS", std::nullopt);
+        EXPECT_EQ(callTimeLimitInForce(), 60s);
+        EXPECT_EQ(rateFloorInForce().window, 60s);
+        EXPECT_EQ(rateFloorInForce().bytesPerSecond, 1024);
+    }
+    test::ScopedEnv limit("QV_CALL_LIMIT_SECONDS", "2.5");
+    test::ScopedEnv window("QV_SLOW_TRANSFER_SECONDS", "3");
+    EXPECT_EQ(callTimeLimitInForce(), 2500ms);
+    EXPECT_EQ(rateFloorInForce().window, 3s);
+}
+
+// A peer that must answer for itself (the object store): its redirect is the answer, and the other host hears
+// nothing.
+TEST(HttpSend, ARequestThatFollowsNoRedirectGetsTheRedirectItself) {
+    FakeService elsewhere;
+    FakeService service;
+    service.on("PUT", "/object", Answer{.status = 307, .headers = {{"Location", elsewhere.origin() + "/object"}}});
+
+    auto response =
+        send(Request{.method = "PUT", .url = service.origin() + "/object", .body = "png", .followRedirects = false});
+
+    ASSERT_TRUE(response) << response.error().message();
+    EXPECT_EQ(response->status, 307);
+    EXPECT_TRUE(elsewhere.requests().empty());
 }
 
 TEST(HttpSend, TheStallLimitComesFromTheSettingOrIsTwoMinutes) {

@@ -247,6 +247,37 @@ TEST(PngDirectReader, LeavesBrokenFilesToLibpngWithoutDeliveringAnything) {
     }
 }
 
+// A damaged file declaring far more pixels than its image data can inflate to is refused by both readers before the
+// handler hears of a size, so nothing of that size is ever allocated (a 69-byte file once declared 16384 x 16384).
+TEST(PngRows, RefusesADeclaredSizeItsImageDataCannotHoldBeforeAnythingIsAllocated) {
+    test::TempHome home;
+    const auto file = home.path() / "gray.png";
+    test::writePng(file, 21, 13, PNG_FORMAT_GRAY, [](std::uint32_t x, std::uint32_t y) { return (x ^ y) << 8; });
+    struct Case {
+        std::string name;
+        Bytes png;
+        std::uint32_t width, height;
+        std::size_t imageData;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"69-byte RGB file", asBytes(*encodePngToBytes(test::content("noise", 40, 30))), 16384, 16384, 12},
+             {"RGB within the direct reader's pixel cap", asBytes(*encodePngToBytes(test::content("noise", 40, 30))),
+              5000, 5000, 64},
+             {"gray file read by libpng", asBytes(test::readFile(file)), 16384, 16384, 40},
+         }) {
+        auto chunks = chunksOf(c.png);
+        setSize(chunks, c.width, c.height);
+        chunkNamed(chunks, "IDAT").data.resize(c.imageData);
+        const Bytes damaged = assemble(chunks);
+        ReadRows read;
+        const Status status = readPngRows(damaged, collect(read));
+        ASSERT_FALSE(status.ok()) << c.name;
+        EXPECT_EQ(status.error().message(), "png decode: the image data is too short for the size the header declares")
+            << c.name;
+        EXPECT_EQ(read.sizeCalls, 0) << c.name;
+    }
+}
+
 // Layouts other than 8-bit RGB or RGBA without interlacing, and RGB with a transparent colour, are libpng's.
 TEST(PngDirectReader, LeavesOtherLayoutsToLibpng) {
     test::TempHome home;

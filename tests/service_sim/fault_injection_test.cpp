@@ -118,13 +118,33 @@ TEST_F(FaultTest, HangsAndDelaysHoldTheRequestUntilTheRulesAreCleared) {
     }
 }
 
+// The request reaches its endpoint; only the answer is kept back: none until cleared, or its body a byte at a time.
+TEST_F(FaultTest, AnswersHeldOrTrickledAfterTheEndpointActed) {
+    ASSERT_EQ(addFaults({{"path", "/json"}, {"fault", "hold_answer"}}).status, 201);
+    auto held = std::async(std::launch::async, [port = ports().geo] {
+        httplib::Client client(kLoopbackHost, port);
+        return client.Get("/json");
+    });
+    waitForHits(1);
+    EXPECT_EQ(clearFaults(), 200);
+    EXPECT_FALSE(held.get()) << "a held answer never comes";
+
+    ASSERT_EQ(addFaults({{"path", "/json"}, {"fault", "trickle_answer"}, {"seconds", 0.01}, {"times", 1}}).status, 201);
+    const auto trickled = clientFor("/json").Get("/json");
+    ASSERT_TRUE(trickled);
+    EXPECT_EQ(trickled->status, 200);
+    EXPECT_TRUE(json::parse(trickled->body, nullptr, false).is_object()) << "the whole answer, only slowly";
+}
+
 TEST_F(FaultTest, WrongRulesAreRefusedAndNoneOfTheirListIsAdded) {
     struct Case {
         json rule;
         std::string message;
     };
     for (const auto& c : std::vector<Case>{
-             {{{"fault", "explode"}}, "fault must be delay, hang, status, close or redirect"},
+             {{{"fault", "explode"}},
+              "fault must be delay, hang, status, close, redirect, hold_answer or trickle_answer"},
+             {{{"fault", "trickle_answer"}}, "seconds must be a number from 0 to 3600"},
              {{{"fault", "status"}}, "status is required"},
              {{{"fault", "status"}, {"status", 99}}, "status must be a whole number from 100 to 599"},
              {{{"fault", "delay"}}, "seconds must be a number from 0 to 3600"},

@@ -164,6 +164,12 @@ TEST_F(WorkdayTest, ScreenshotRecordsOfTheEmployeesDayAreKeptAndListed) {
     EXPECT_EQ(kept[0].at("screen_urls"), record.at("screen_urls"));
     EXPECT_EQ(kept[0].at("day_identifier"), day);
     EXPECT_EQ(kept[0].at("employee_uuid"), seed().account.employeeUuid);
+
+    // Sent again (its first answer was lost), the record is folded into the one kept.
+    const auto again = post("/at-dev/api/v5/screenshots", record, bearer(token));
+    EXPECT_EQ(again.status, 201);
+    EXPECT_EQ(again.body.at("data").at("uuid"), kept[0].at("uuid"));
+    EXPECT_EQ(get("/__sim/screenshots").body.size(), 1u);
 }
 
 class PendingKioskTest : public SimulatorTest {

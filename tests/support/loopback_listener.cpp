@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -28,6 +29,14 @@ LoopbackListener listenOnLoopback() {
         return {};
     }
     return {.socket = socket, .port = ntohs(address.sin_port)};
+}
+
+bool waitReadable(int socket, const std::stop_token& stop) {
+    pollfd watched{.fd = socket, .events = POLLIN, .revents = 0};
+    while (!stop.stop_requested()) {
+        if (::poll(&watched, 1, 20) > 0) return true;
+    }
+    return false;
 }
 
 }  // namespace qv::test

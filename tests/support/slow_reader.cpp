@@ -18,16 +18,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Waits until the socket has something to read or the peer is being destroyed; polls in short steps so that the
-// destructor never waits long.
-bool waitReadable(int socket, const std::stop_token& stop) {
-    pollfd watched{.fd = socket, .events = POLLIN, .revents = 0};
-    while (!stop.stop_requested()) {
-        if (::poll(&watched, 1, 20) > 0) return true;
-    }
-    return false;
-}
-
 void waitUntil(Clock::time_point when, const std::stop_token& stop) {
     while (!stop.stop_requested() && Clock::now() < when) {
         std::this_thread::sleep_for(std::min<Clock::duration>(when - Clock::now(), std::chrono::milliseconds(20)));

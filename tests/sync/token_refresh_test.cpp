@@ -180,26 +180,42 @@ TEST_F(TokenRefresh, EveryFailureIsPrintedAndKeepsTheOldToken) {
     }
 }
 
-// An authentication server that takes the connection and never answers costs one stall, not the pass.
-TEST_F(TokenRefresh, ASilentServerEndsTheRefreshAndThePassGoesOn) {
+// An authentication server that takes the connection and never answers costs one stall, and one that trickles its
+// answer a byte at a time (which keeps the stall rule content) the call limit; neither costs the pass.
+TEST_F(TokenRefresh, ASilentOrTricklingServerEndsTheRefreshAndThePassGoesOn) {
     test::SilentPeer silent;
-    test::ScopedEnv origin("QV_AUTH_ORIGIN", silent.origin());
+    fake_.on(
+        "GET", "/api/v1/auth/token",
+        Answer{.status = 200, .body = R"({"accessToken":"never-whole"})", .trickle = std::chrono::milliseconds(200)});
     test::ScopedEnv stall("QV_STALL_SECONDS", "0.3");
-    answerRecords({{.status = 201, .body = "{}"}});
-    auto service = newService();
-    activate(*service);
-    const std::string old = expiringIn(5);
-    testing::internal::CaptureStdout();
-    service->SetAttendanceContext(old, kDevice, kDay, "refresh-token");
-    testing::internal::GetCapturedStdout();
-    const auto id = insertRow({screenshot("after-stall.png")});
+    test::ScopedEnv limit("QV_CALL_LIMIT_SECONDS", "0.5");
+    struct Case {
+        std::string name, origin, line;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"silent", silent.origin(),
+              "❌ [SYNC] Refresh request failed: GET \"" + silent.origin() +
+                  "/api/v1/auth/token\": connection stalled: nothing received or sent for 0.3 s\n"},
+             {"trickling", fake_.origin(),
+              "❌ [SYNC] Failed to decode refresh token response: GET \"" + fake_.origin() +
+                  "/api/v1/auth/token\": Operation timed out after "},
+         }) {
+        test::ScopedEnv origin("QV_AUTH_ORIGIN", c.origin);
+        answerRecords({{.status = 201, .body = "{}"}});
+        auto service = newService();
+        activate(*service);
+        const std::string old = expiringIn(5);
+        testing::internal::CaptureStdout();
+        service->SetAttendanceContext(old, kDevice, kDay, "refresh-token");
+        testing::internal::GetCapturedStdout();
+        const auto id = insertRow({screenshot("after-" + c.name + ".png")});
 
-    const std::string output = runPass(*service);
+        const std::string output = runPass(*service);
 
-    EXPECT_THAT(output, HasSubstr("❌ [SYNC] Refresh request failed: GET \"" + silent.origin() +
-                                  "/api/v1/auth/token\": connection stalled: nothing received or sent for 0.3 s\n"));
-    EXPECT_EQ(rowState(id).uploadStatus, "success");
-    EXPECT_EQ(service->context().accessToken, old);
+        EXPECT_THAT(output, HasSubstr(c.line)) << c.name;
+        EXPECT_EQ(rowState(id).uploadStatus, "success") << c.name;
+        EXPECT_EQ(service->context().accessToken, old) << c.name;
+    }
 }
 
 TEST_F(TokenRefresh, APassWithoutRefreshTokenNeverChecksEvenAnExpiredToken) {

@@ -10,12 +10,16 @@
 //    "content_type": "text/html", "charset": "ISO-8859-1", "times": 2}
 //   "fault": "delay" + "seconds"; "hang"; "close" (half of the body, then the connection drops);
 //   "redirect" + "location" (+ "status", 307 by default); "rate" + "bytes_per_second" (both directions).
+// Faults that keep the answer back once the peer has the request: "drop_answer" (the peer answers, the client's
+// connection is dropped without a byte of it), "hold_answer" (nothing until the rules are cleared, then the drop),
+// "continue_drop" (a request that asks for "100 Continue" gets it, then the connection drops before the body is
+// read; the peer never hears of it).
 // "path" is a regular expression over the whole path (default any); without "times" a rule holds until cleared.
 import { createServer, request as forward } from 'node:http';
 import { Transform } from 'node:stream';
 import { pipeline } from 'node:stream/promises';
 
-const KINDS = ['delay', 'hang', 'status', 'close', 'redirect', 'rate'];
+const KINDS = ['delay', 'hang', 'status', 'close', 'redirect', 'drop_answer', 'hold_answer', 'continue_drop', 'rate'];
 
 export function parseRule(rule) {
   if (typeof rule !== 'object' || rule === null || Array.isArray(rule)) {
@@ -173,11 +177,21 @@ function cutMidBody(res, rule) {
   res.write(body.subarray(0, Math.floor(body.length / 2)), () => res.destroy());
 }
 
-function pass(target, req, res, rule) {
+// The client's connection ends without a byte of the answer, once the peer's whole answer is in (so that the peer
+// has finished the request).
+async function keepAnswerBack(book, rule, answer, res) {
+  answer.resume();
+  await new Promise((resolve) => answer.on('close', resolve));
+  if (rule.kind === 'hold_answer') await book.hold();
+  res.socket?.destroy();
+}
+
+function pass(book, target, req, res, rule) {
   const rate = rule?.kind === 'rate' ? rule.bytesPerSecond : undefined;
   const upstream = forward(
     { host: target.hostname, port: target.port, method: req.method, path: req.url, headers: req.headers },
     (answer) => {
+      if (rule?.kind === 'drop_answer' || rule?.kind === 'hold_answer') return keepAnswerBack(book, rule, answer, res);
       res.writeHead(answer.statusCode ?? 502, answer.headers);
       const steps = rate ? [answer, throttle(rate), res] : [answer, res];
       pipeline(steps).catch(() => res.destroy());
@@ -191,14 +205,17 @@ function pass(target, req, res, rule) {
   pipeline(steps).catch(() => upstream.destroy());
 }
 
-async function handle(book, target, req, res) {
-  const path = new URL(req.url, 'http://proxy').pathname;
-  if (path === '/__sim/faults') return control(book, req, res);
-  const rule = book.take(req.method, path);
+function pathOf(req) {
+  return new URL(req.url, 'http://proxy').pathname;
+}
+
+// `rule` is the one already taken (null: none) for a request that asked for "100 Continue".
+async function handle(book, target, req, res, rule = book.take(req.method, pathOf(req))) {
+  if (pathOf(req) === '/__sim/faults') return control(book, req, res);
   switch (rule?.kind) {
     case 'delay':
       await book.hold(rule.seconds);
-      return pass(target, req, res);
+      return pass(book, target, req, res);
     case 'hang':
       await book.hold();
       return res.destroy();
@@ -210,9 +227,24 @@ async function handle(book, target, req, res) {
     case 'redirect':
       res.writeHead(rule.status, { Location: rule.location, 'Content-Length': 0 });
       return res.end();
+    case 'continue_drop':
+      // Reached only by requests that did not ask for "100 Continue": the connection drops before any answer.
+      return res.socket?.destroy();
     default:
-      return pass(target, req, res, rule);
+      return pass(book, target, req, res, rule);
   }
+}
+
+// A request with "Expect: 100-continue" comes here before its body is sent.
+function checkContinue(book, target, req, res) {
+  const rule = pathOf(req) === '/__sim/faults' ? undefined : book.take(req.method, pathOf(req));
+  res.writeContinue();
+  if (rule?.kind === 'continue_drop') {
+    res.socket?.write('', () => res.socket?.destroy());
+    return Promise.resolve();
+  }
+  // null, not undefined: the rule was taken already, even when there was none.
+  return handle(book, target, req, res, rule ?? null);
 }
 
 function options(args) {
@@ -240,12 +272,12 @@ function main() {
     process.exit(2);
   }
   const book = new FaultBook();
-  const server = createServer((req, res) => {
-    handle(book, settings.target, req, res).catch((error) => {
-      if (!res.headersSent) replyJson(res, 500, { message: `fault-proxy: ${error.message}` });
-      else res.destroy();
-    });
-  });
+  const failed = (res) => (error) => {
+    if (!res.headersSent) replyJson(res, 500, { message: `fault-proxy: ${error.message}` });
+    else res.destroy();
+  };
+  const server = createServer((req, res) => handle(book, settings.target, req, res).catch(failed(res)));
+  server.on('checkContinue', (req, res) => checkContinue(book, settings.target, req, res).catch(failed(res)));
   server.listen(settings.port, '127.0.0.1', () => {
     console.log(`🧰 [PROXY] Listening on http://127.0.0.1:${server.address().port} for ${settings.target.origin}`);
   });

@@ -9,11 +9,13 @@
 namespace qv::sim {
 namespace {
 
-constexpr std::array<std::pair<const char*, FaultKind>, 5> kKinds{{{"delay", FaultKind::Delay},
+constexpr std::array<std::pair<const char*, FaultKind>, 7> kKinds{{{"delay", FaultKind::Delay},
                                                                    {"hang", FaultKind::Hang},
                                                                    {"status", FaultKind::Status},
                                                                    {"close", FaultKind::Close},
-                                                                   {"redirect", FaultKind::Redirect}}};
+                                                                   {"redirect", FaultKind::Redirect},
+                                                                   {"hold_answer", FaultKind::HoldAnswer},
+                                                                   {"trickle_answer", FaultKind::TrickleAnswer}}};
 
 const char* kindName(FaultKind kind) {
     for (const auto& [name, value] : kKinds) {
@@ -84,7 +86,8 @@ nlohmann::json FaultRule::toJson() const {
     if (!server.empty()) json["server"] = server;
     if (!method.empty()) json["method"] = method;
     if (remaining) json["times"] = *remaining;
-    if (kind == FaultKind::Delay) json["seconds"] = std::chrono::duration<double>(delay).count();
+    if (kind == FaultKind::Delay || kind == FaultKind::TrickleAnswer)
+        json["seconds"] = std::chrono::duration<double>(delay).count();
     if (status != 0) json["status"] = status;
     if (!location.empty()) json["location"] = location;
     return json;
@@ -94,7 +97,7 @@ Result<FaultRule> parseFaultRule(const nlohmann::json& rule) {
     if (!rule.is_object()) return Error("a fault rule must be a JSON object");
     FaultRule parsed;
     const auto kind = kindNamed(text(rule, "fault"));
-    if (!kind) return Error("fault must be delay, hang, status, close or redirect");
+    if (!kind) return Error("fault must be delay, hang, status, close, redirect, hold_answer or trickle_answer");
     parsed.kind = *kind;
     parsed.server = text(rule, "server");
     if (!parsed.server.empty() && parsed.server != "api" && parsed.server != "auth" && parsed.server != "geo") {
@@ -114,7 +117,8 @@ Result<FaultRule> parseFaultRule(const nlohmann::json& rule) {
         parsed.remaining = *times;
     }
     switch (parsed.kind) {
-        case FaultKind::Delay: {
+        case FaultKind::Delay:
+        case FaultKind::TrickleAnswer: {
             const auto seconds = rule.find("seconds");
             if (seconds == rule.end() || !seconds->is_number() || seconds->get<double>() < 0 ||
                 seconds->get<double>() > 3600) {
@@ -124,6 +128,7 @@ Result<FaultRule> parseFaultRule(const nlohmann::json& rule) {
             break;
         }
         case FaultKind::Hang:
+        case FaultKind::HoldAnswer:
             break;
         case FaultKind::Status:
         case FaultKind::Close: {

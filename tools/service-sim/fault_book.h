@@ -1,6 +1,7 @@
 // Faults that tests inject into the simulator's answers: rules matched by server, method and path, each a delay, a
-// hang, a status with a body of its own, a connection closed in the middle of the body or a redirect, applied to a
-// number of requests or until the rules are cleared.
+// hang, a status with a body of its own, a connection closed in the middle of the body or a redirect, or, after the
+// endpoint has done its work, an answer held back or trickled; applied to a number of requests or until the rules
+// are cleared.
 #pragma once
 
 #include <chrono>
@@ -17,7 +18,9 @@
 
 namespace qv::sim {
 
-enum class FaultKind { Delay, Hang, Status, Close, Redirect };
+// HoldAnswer and TrickleAnswer let the request through to its endpoint (which records it, changes the world) and
+// then keep the answer back: nothing at all until the rules are cleared, or the body one byte every `delay`.
+enum class FaultKind { Delay, Hang, Status, Close, Redirect, HoldAnswer, TrickleAnswer };
 
 struct FaultRule {
     std::string server;       // "api", "auth" or "geo"; empty: every server

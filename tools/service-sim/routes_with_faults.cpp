@@ -18,6 +18,32 @@ void closeMidBody(httplib::Response& res, int status, std::string body, const st
                              });
 }
 
+// Sends the endpoint's answer with its head at once and its body one byte every `pause`, until the rules are cleared
+// (then the rest at once).
+void trickleBody(FaultBook& faults, httplib::Response& res, std::chrono::milliseconds pause) {
+    const auto body = std::make_shared<std::string>(std::move(res.body));
+    res.body.clear();
+    const std::string contentType = res.get_header_value("Content-Type");
+    res.set_content_provider(body->size(), contentType.c_str(),
+                             [&faults, body, pause](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                 const bool released = !faults.hold(pause);
+                                 const std::size_t count = released ? body->size() - offset : 1;
+                                 sink.write(body->data() + offset, count);
+                                 return true;
+                             });
+}
+
+// Runs the endpoint and then keeps its answer back as the rule says.
+void answerLate(FaultBook& faults, const FaultRule& rule, const httplib::Server::Handler& handler,
+                const httplib::Request& req, httplib::Response& res) {
+    handler(req, res);
+    if (rule.kind == FaultKind::TrickleAnswer) return trickleBody(faults, res, rule.delay);
+    // Nothing of the answer goes out while held; once released, the connection just ends.
+    faults.hold(std::nullopt);
+    res.body.clear();
+    closeMidBody(res, 503, {}, "application/json");
+}
+
 // Answers the injected fault instead of the endpoint; false when the endpoint is to answer (after a delay).
 bool answerFault(FaultBook& faults, const FaultRule& rule, httplib::Response& res) {
     switch (rule.kind) {
@@ -40,6 +66,9 @@ bool answerFault(FaultBook& faults, const FaultRule& rule, httplib::Response& re
             res.status = rule.status;
             res.set_header("Location", rule.location);
             return true;
+        case FaultKind::HoldAnswer:
+        case FaultKind::TrickleAnswer:
+            return false;
     }
     return false;
 }
@@ -51,6 +80,9 @@ httplib::Server::Handler RoutesWithFaults::withFaults(httplib::Server::Handler h
     return [&faults = faults_, role = role_, handler = std::move(handler)](const httplib::Request& req,
                                                                            httplib::Response& res) {
         const auto rule = faults.take(role, req.method, req.path);
+        if (rule && (rule->kind == FaultKind::HoldAnswer || rule->kind == FaultKind::TrickleAnswer)) {
+            return answerLate(faults, *rule, handler, req, res);
+        }
         if (rule && answerFault(faults, *rule, res)) return;
         handler(req, res);
     };

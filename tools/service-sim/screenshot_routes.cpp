@@ -1,5 +1,7 @@
-// Screenshot records: the synchroniser reports each activity's uploaded screenshots once; the simulator checks the
-// record against the device registry and the employee's attendance days and keeps it for inspection.
+// Screenshot records: the synchroniser reports each activity's uploaded screenshots; the simulator checks the record
+// against the device registry and the employee's attendance days and keeps it for inspection. A record naming the
+// same screenshot URLs as one already kept is the same record sent again (its first answer was lost): it is folded
+// into that one, as the service does, and answered as it was.
 #include <regex>
 
 #include "random_ids.h"
@@ -56,6 +58,12 @@ void addScreenshotRoutes(RoutesWithFaults& routes, SimContext& context) {
         const AttendanceDay* day = context.world.attendance.byIdentifier(textField(*record, "day_identifier"));
         if (day == nullptr || day->employeeUuid != *employee) {
             return replyError(res, 400, "day_identifier is not the employee's attendance day");
+        }
+        const auto urls = record->find("screen_urls");
+        for (const auto& earlier : context.world.screenshots) {
+            if (earlier["employee_uuid"] == *employee && earlier["screen_urls"] == *urls) {
+                return replyData(res, 201, earlier, "Screenshots recorded");
+            }
         }
         nlohmann::json kept = *record;
         kept["uuid"] = randomUuid();

@@ -1,5 +1,6 @@
-// A working day under random faults (scripts/soak): rounds of one fault each against the real core, then the day is
-// closed and the books are checked against each other and the core's process figures against their start.
+// A working day under random faults (scripts/soak): rounds of one fault each against the real core, then the books
+// (rows, records, objects in the store) are checked against each other, the day is clocked out, and the core's
+// process figures are checked against their start.
 import { readFileSync } from 'node:fs';
 import { describe, expect, it } from 'vitest';
 import { linesSince, activityRows, waitUntilRecordedOnce, type ScreenshotRecord } from '../system/support/activity';
@@ -10,11 +11,12 @@ import { useSystem } from '../system/support/system';
 const MINUTES = Number(process.env.QV_SOAK_MINUTES ?? '30');
 const ROUND_MS = 15_000;
 const STALL_SECONDS = 5;
+const CALL_LIMIT_SECONDS = 8;
 const RECORDS = '/at-dev/api/v5/screenshots';
 
 const system = useSystem(
   { tokenLifetimeSeconds: 300 },
-  { QV_TIME_SCALE: '30', QV_STALL_SECONDS: String(STALL_SECONDS) },
+  { QV_TIME_SCALE: '30', QV_STALL_SECONDS: String(STALL_SECONDS), QV_CALL_LIMIT_SECONDS: String(CALL_LIMIT_SECONDS) },
 );
 
 interface Fault {
@@ -42,6 +44,12 @@ const FAULTS: Fault[] = [
     },
   },
   { name: 'record API 3 s late', sim: { method: 'POST', path: RECORDS, fault: 'delay', seconds: 3 } },
+  { name: 'record API 401', sim: { method: 'POST', path: RECORDS, fault: 'status', status: 401, body: '{}' } },
+  { name: 'record answer lost', sim: { method: 'POST', path: RECORDS, fault: 'hold_answer', times: 2 } },
+  {
+    name: 'token refresh trickled',
+    sim: { server: 'auth', path: '/api/v1/auth/token', fault: 'trickle_answer', seconds: 2, times: 1 },
+  },
   { name: 'token refresh hangs', sim: { server: 'auth', path: '/api/v1/auth/token', fault: 'hang', times: 1 } },
   { name: 'token refresh dropped mid-body', sim: { server: 'auth', path: '/api/v1/auth/token', fault: 'close' } },
   {
@@ -53,16 +61,22 @@ const FAULTS: Fault[] = [
     store: { method: 'PUT', fault: 'status', status: 503, body: '<Error><Code>SlowDown</Code></Error>' },
   },
   { name: 'store drops mid-body', store: { method: 'PUT', fault: 'close', times: 2 } },
+  { name: 'store answer dropped', store: { method: 'PUT', fault: 'drop_answer', times: 2 } },
+  { name: 'store 100 Continue then dropped', store: { method: 'PUT', fault: 'continue_drop', times: 2 } },
   { name: 'store at 64 KB/s', store: { method: 'PUT', fault: 'rate', bytes_per_second: 64 * 1024 } },
   { name: 'store down', storeDown: true },
 ];
+
+// Every failed refresh prints one such line ("❌ [SYNC] Refresh request failed: …", "… refresh token response …").
+const REFRESH_FAILURE = /❌ \[SYNC\].*(refresh|token)/i;
 
 const OBSERVED: [string, RegExp][] = [
   ['synced', /\[API\] Activity \d+ fully synced/],
   ['upload failures', /\[UPLOAD\] Failed to upload/],
   ['unreachable passes', /Object store unreachable/],
   ['record failures', /\[API\] Failed to record/],
-  ['refresh failures', /\[SYNC\].*(refresh|token).*(fail|error)/i],
+  ['passes ended', /sync pass ended/],
+  ['refresh failures', REFRESH_FAILURE],
 ];
 
 interface Figures {
@@ -134,17 +148,33 @@ describe(`a ${MINUTES}-minute working day under random faults`, () => {
       peak = { rssKb: Math.max(peak.rssKb, now.rssKb), threads: Math.max(peak.threads, now.threads) };
     }
 
-    // Captures go on: every row up to now must reach the service, and only later rows may still hold files.
-    await waitUntilRecordedOnce(core, peers.sim, 300_000);
+    // Captures go on: every row up to now must reach the service (its objects named by its record, none left
+    // that no record names), and only later rows may still hold files. Then the day ends.
+    await waitUntilRecordedOnce(core, peers, 300_000);
+    const closing = core.mark();
+    await recordAction(page, /clock out/i);
+    await page.getByRole('button', { name: 'OK' }).click();
+    await core.waitForLine(/\[CAPTURE\] Skipping screenshot - no active attendance/, {
+      from: closing,
+      timeoutMs: 120_000,
+    });
     const end = await settledFigures(pid);
     const rows = activityRows(core);
     const records = await peers.sim.inspect<ScreenshotRecord[]>('screenshots');
+    const objects = await peers.store.keys();
+    const named = new Set(records.flatMap((record) => record.screen_urls.map((url) => new URL(url).pathname)));
+    const recordedScreens = records.reduce((sum, record) => sum + record.screen_urls.length, 0);
+    const refreshFailures = linesSince(core, REFRESH_FAILURE, 0);
 
     console.log(
       [
         `soak figures after ${MINUTES} min of faults:`,
         `  captures (rows) ${rows.length}, records ${records.length}, ` +
           `rows still in flight ${rows.filter((row) => row.upload_status !== 'success').length}`,
+        `  objects in the store ${objects.length}, recorded screens ${recordedScreens}, ` +
+          `objects named by no record ${objects.filter((key) => !named.has(`/quorvane/${key}`)).length} ` +
+          `(those of rows still in flight included)`,
+        `  token refresh failures ${refreshFailures}`,
         `  RSS ${Math.round(start.rssKb / 1024)} MB at the start, ${Math.round(end.rssKb / 1024)} MB at the end ` +
           `(growth ${((end.rssKb - start.rssKb) / 1024).toFixed(1)} MB, peak ${Math.round(peak.rssKb / 1024)} MB)`,
         `  threads ${start.threads} at the start, ${end.threads} at the end, peak ${peak.threads}`,

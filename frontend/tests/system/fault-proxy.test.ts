@@ -1,5 +1,6 @@
 // The fault proxy in front of s3rver: each rule shape as a client meets it, then the rules cleared.
 import { mkdtempSync, rmSync } from 'node:fs';
+import { request as httpRequest } from 'node:http';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
@@ -63,6 +64,35 @@ describe('the fault proxy', () => {
     await store.faults(null);
     expect(await held).toBe('dropped');
     expect(await late).toBe(404);  // a released delay goes on to the store's own answer
+  });
+
+  it('lets a request reach the store and then drops its answer, or drops a large upload after "100 Continue"', async () => {
+    await store.faults([
+      { method: 'PUT', path: '/quorvane/dropped', fault: 'drop_answer', times: 1 },
+      { method: 'PUT', path: '/quorvane/continued', fault: 'continue_drop', times: 1 },
+    ]);
+    await expect(fetch(`${origin}/quorvane/dropped`, { method: 'PUT', body: 'kept' })).rejects.toThrow();
+    expect(await (await fetch(`${origin}/quorvane/dropped`)).text()).toBe('kept');  // the store did take it
+
+    const continued = await new Promise<string>((resolve) => {
+      const { hostname, port } = new URL(origin);
+      const put = httpRequest({
+        host: hostname,
+        port,
+        method: 'PUT',
+        path: '/quorvane/continued',
+        headers: { Expect: '100-continue', 'Content-Length': 4 },
+      });
+      let events = '';
+      put.on('continue', () => {
+        events += 'continue ';
+        put.end('lost');
+      });
+      put.on('response', () => resolve(`${events}answered`));
+      put.on('error', () => resolve(`${events}dropped`));
+    });
+    expect(continued).toBe('continue dropped');
+    expect((await fetch(`${origin}/quorvane/continued`)).status).toBe(404);  // the store never heard of it
   });
 
   it('refuses wrong rules, naming the one and why', async () => {

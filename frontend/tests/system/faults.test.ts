@@ -11,10 +11,11 @@ import { eventually } from './support/stack';
 import { useSystem } from './support/system';
 
 const STALL_SECONDS = 5;
+const CALL_LIMIT_SECONDS = 8;
 // Tokens always inside the renewal margin, so every sync pass asks the authentication server.
 const system = useSystem(
   { tokenLifetimeSeconds: 300, deviceCheck: 'object' },
-  { QV_STALL_SECONDS: String(STALL_SECONDS) },
+  { QV_STALL_SECONDS: String(STALL_SECONDS), QV_CALL_LIMIT_SECONDS: String(CALL_LIMIT_SECONDS) },
 );
 
 const PASS_START = /\[SYNC\] Starting sync/;
@@ -32,13 +33,14 @@ async function passesAfter(from: number, count: number) {
 }
 
 function everythingRecordedOnce() {
-  return waitUntilRecordedOnce(system.core, system.peers.sim);
+  return waitUntilRecordedOnce(system.core, system.peers);
 }
 
 /** A window of random colour pixels at the top left of the first screen (through xwud): its part of a screenshot
  * hardly compresses, so the shrunk screen stays large. Returns the window's process; killing it closes the window. */
-function noiseWindow(folder: string): ChildProcess {
-  const [width, height] = [1000, 700];
+// (A whole screen of noise, 1920 x 1080, shrinks to more than 2 MB: large enough for libcurl to ask for
+// "100 Continue".)
+function noiseWindow(folder: string, [width, height] = [1000, 700]): ChildProcess {
   // An XWD file: a 100-byte head of big-endian numbers, the window's name, no colour map, then 32-bit pixels.
   const name = Buffer.from('noise\0');
   const head = Buffer.alloc(100);
@@ -134,6 +136,83 @@ describe('the network under faults', () => {
     await system.peers.sim.faults(null);
     await everythingRecordedOnce();
   });
+
+  it('records a screenshot whose record answer is lost, once and for all three attempts, under one set of URLs', async () => {
+    for (const times of [1, 3]) {
+      await system.peers.sim.faults({ method: 'POST', path: RECORDS, fault: 'hold_answer', times });
+      const from = system.core.mark();
+      await eventually('the records held', async () => {
+        const [rule] = await system.peers.sim.inspect<{ hits: number }[]>('faults');
+        return rule === undefined ? true : undefined;  // used up: every held record was received
+      }, 120_000);
+      await system.core.waitForLine(SYNCED, { from, timeoutMs: 90_000 });
+      if (times === 3) expect(linesSince(system.core, /Screenshot API did not answer, sync pass ended/, from)).toBe(1);
+      expect(linesSince(system.core, /\[CLEANUP\] Deleted file from DO Spaces/, from)).toBe(0);
+      await system.peers.sim.faults(null);
+      await everythingRecordedOnce();
+    }
+  }, 300_000);
+
+  it('meets a record API refusing every row (401, then 500) with at most one row of uploads per pass', async () => {
+    for (const status of [401, 500]) {
+      await system.peers.sim.faults({ method: 'POST', path: RECORDS, fault: 'status', status, body: '{}' });
+      const from = system.core.mark();
+      await passesAfter(from, 3);
+      const passes = linesSince(system.core, PASS_START, from);
+      const uploads = linesSince(system.core, /\[UPLOAD\] Screen \d+ uploaded/, from);
+      // Two screens a row; the pass in progress may have begun its row.
+      expect(uploads).toBeLessThanOrEqual(2 * passes);
+      expect(linesSince(system.core, /\[SYNC\] Screenshot API (refused the access token|failing), sync pass ended/, from))
+        .toBeGreaterThan(0);
+      await system.peers.sim.faults(null);
+      await everythingRecordedOnce();
+    }
+  }, 300_000);
+
+  it('ends a trickling token refresh within the call limit and goes on with the pass', async () => {
+    await system.peers.sim.faults({
+      server: 'auth',
+      path: '/api/v1/auth/token',
+      fault: 'trickle_answer',
+      // A byte every 2 s keeps the stall rule (5 s) content.
+      seconds: 2,
+      times: 1,
+    });
+    const from = system.core.mark();
+    await system.core.waitForLine(/Failed to decode refresh token response: .*timed out/, {
+      from,
+      timeoutMs: (CALL_LIMIT_SECONDS + 60) * 1000,
+    });
+    await system.core.waitForLine(SYNCED, { from, timeoutMs: 60_000 });
+    await system.peers.sim.faults(null);
+    await everythingRecordedOnce();
+  }, 180_000);
+
+  it('takes "100 Continue" and then a dropped connection on a large upload as an offline pass', async () => {
+    const noise = noiseWindow(system.peers.folder, [1920, 1080]);
+    try {
+      await system.peers.store.faults({ method: 'PUT', fault: 'continue_drop' });
+      const from = system.core.mark();
+      await system.core.waitForLine(/Object store unreachable, sync pass ended/, { from, timeoutMs: 60_000 });
+      expect(linesSince(system.core, /\[UPLOAD\] Failed to upload screen/, from)).toBe(0);
+      expect(system.core.screenshotFiles().length).toBeGreaterThan(0);
+    } finally {
+      noise.kill();
+    }
+    await system.peers.store.faults(null);
+    await everythingRecordedOnce();
+  }, 180_000);
+
+  it('keeps a row and its file when the store redirects its upload to another host', async () => {
+    await system.peers.store.faults({ method: 'PUT', fault: 'redirect', location: 'http://127.0.0.1:9/elsewhere' });
+    const from = system.core.mark();
+    await passesAfter(from, 2);
+    expect(linesSince(system.core, /\[UPLOAD\] Failed to upload screen \d+ .*StatusCode: 307/, from)).toBeGreaterThan(0);
+    expect(linesSince(system.core, SYNCED, from)).toBe(0);
+    expect(system.core.screenshotFiles().length).toBeGreaterThan(0);
+    await system.peers.store.faults(null);
+    await everythingRecordedOnce();
+  }, 180_000);
 
   it('uploads large screens through a slow store', async () => {
     const noise = noiseWindow(system.peers.folder);

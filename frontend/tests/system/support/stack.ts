@@ -31,7 +31,17 @@ export interface SimOptions {
 
 /** A fault rule of the simulator's and the fault proxy's /__sim/faults (see tools/fault-proxy/fault-proxy.mjs). */
 export interface FaultRule {
-  fault: 'delay' | 'hang' | 'status' | 'close' | 'redirect' | 'rate';
+  fault:
+    | 'delay'
+    | 'hang'
+    | 'status'
+    | 'close'
+    | 'redirect'
+    | 'rate'
+    | 'hold_answer'
+    | 'trickle_answer'
+    | 'drop_answer'
+    | 'continue_drop';
   server?: 'api' | 'auth' | 'geo';
   method?: string;
   path?: string;
@@ -176,6 +186,21 @@ export class ObjectStore {
     const url = new URL(objectUrl);
     const path = url.hostname.startsWith(`${BUCKET}.`) ? `/${BUCKET}${url.pathname}` : url.pathname;
     return fetch(`http://127.0.0.1:${this.port}${path}`);
+  }
+
+  /** Every object key in the bucket, asked of s3rver itself (past the proxy and its faults). */
+  async keys(): Promise<string[]> {
+    const keys: string[] = [];
+    let token: string | undefined;
+    do {
+      const query = new URLSearchParams({ 'list-type': '2', ...(token ? { 'continuation-token': token } : {}) });
+      const listing = await (await fetch(`http://127.0.0.1:${this.port}/${BUCKET}/?${query}`)).text();
+      for (const [, key] of listing.matchAll(/<Key>([^<]*)<\/Key>/g)) keys.push(key);
+      token = /<IsTruncated>true<\/IsTruncated>/.test(listing)
+        ? /<NextContinuationToken>([^<]*)<\/NextContinuationToken>/.exec(listing)?.[1]
+        : undefined;
+    } while (token);
+    return keys;
   }
 
   async stop() {
