@@ -37,9 +37,9 @@ void App::SetAttendanceContext(const std::string& accessToken, const std::string
     {
         std::lock_guard restoring(restoreMutex_);
         sessionSetSinceStart_ = true;
+        // An empty context is no sign-out: the page also clears it whenever the day is not running (before a clock
+        // in, on a break), and the person stays. Another person's profile ends the monitor's period instead.
         handAttendanceContextToServices(accessToken, deviceUUID, dayIdentifier, refreshToken);
-        // No token at all is a sign-out: what the monitor gathered belongs to the person who left.
-        if (accessToken.empty() && refreshToken.empty() && services_.monitor) services_.monitor->ClearProfile();
     }
     log::out("✅ Attendance context set - Device: {}, Day: {}", log::shortId(deviceUUID), log::shortDay(dayIdentifier));
 }

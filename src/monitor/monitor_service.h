@@ -87,8 +87,6 @@ public:
     // The signed-in employee, stamped on every row so that it is only ever synced under that employee. Another
     // employee ends the period: the counts and the usage gathered so far are dropped, never put on their rows.
     void SetProfileUUIDs(const std::string& company, const std::string& branch, const std::string& employee);
-    // Nobody is signed in any more: the period ends as for another employee, and captures wait for a profile.
-    void ClearProfile();
     // True when company, branch and employee are all known: a row always has an owner.
     bool HasProfile();
     CaptureGate captureGate();

@@ -187,24 +187,23 @@ TEST_F(AppTest, AnySessionSetterBeforeTheStartUpRestoreKeepsTheStoredSessionOut)
     }
 }
 
-TEST_F(AppTest, SignOutEndsTheMonitorsPeriodAndItsCapturesUntilTheNextProfile) {
+// The page clears the context whenever no day is running (before the clock in, on a break): the person stays signed
+// in, and capture comes back with the day.
+TEST_F(AppTest, AClearedContextKeepsTheProfileAndCaptureResumesWithTheDay) {
     // Only its gate is looked at: no platform piece is needed.
     auto monitor = std::make_shared<monitor::MonitorService>(monitor::MonitorDependencies{.db = db_});
     auto app = std::make_shared<App>(AppServices{.db = db_, .notifier = notifier_, .monitor = monitor});
     printed([&] {
         app->SetProfileUUIDs("company", "branch", "employee-a");
-        app->SetAttendanceContext("access-a", "device-a", "day-a", "refresh-a");
         monitor->SetDeviceSettings(true, 5);
+        app->SetAttendanceContext("", "", "", "");
     });
-    EXPECT_TRUE(monitor->captureGate().open);
+    EXPECT_FALSE(monitor->captureGate().open);
 
-    printed([&] { app->SetAttendanceContext("", "", "", ""); });
-    printed([&] { monitor->SetDayIdentifier("day-a"); });  // a late answer of the page for the person who left
-
-    const auto gate = monitor->captureGate();
-    EXPECT_FALSE(gate.open);
-    EXPECT_EQ(gate.skipLine, "⏭️ [CAPTURE] Skipping screenshot - no signed-in employee (profile not set)");
-    printed([&] { app->SetProfileUUIDs("company", "branch", "employee-a"); });
+    printed([&] {
+        app->SetAttendanceStatus("Working", "day-a");
+        app->SetAttendanceContext("access-a", "device-a", "day-a", "refresh-a");
+    });
     EXPECT_TRUE(monitor->captureGate().open);
 }
 

@@ -190,7 +190,7 @@ TEST_F(CaptureCycle, ADayOrEmployeeThatEndsAfterTheGateGivesNoRow) {
              {"clock-out", [&] { monitor().SetDayIdentifier(""); },
               "⏭️ [CAPTURE] Skipping screenshot - no active attendance (day_identifier not set)\n", 2, 1},
              // A row stamped with nobody would be taken for anyone's.
-             {"sign-out", [&] { monitor().ClearProfile(); },
+             {"sign-out", [&] { monitor().SetProfileUUIDs("", "", ""); },
               "⏭️ [CAPTURE] Skipping screenshot - no signed-in employee (profile not set)\n", 0, 0},
          }) {
         openGate();
@@ -376,7 +376,7 @@ TEST_F(CaptureCycle, TotalsEndWithThePersonAndRowsCarryTheirOwnersStamp) {
               "company-1/branch-1/employee-b"},
              {"the same employee after a sign-out",
               [&] {
-                  monitor().ClearProfile();
+                  monitor().SetProfileUUIDs("", "", "");
                   gatherActivity({"Login screen"}, {4, 4});
                   monitor().SetProfileUUIDs("company-1", "branch-1", "employee-1");
               },
@@ -401,7 +401,7 @@ TEST_F(CaptureCycle, TotalsEndWithThePersonAndRowsCarryTheirOwnersStamp) {
             << c.name;
         ASSERT_TRUE(db_->exec("DELETE FROM activities").ok());
         std::filesystem::remove_all(home_.dataFolder() / "screenshots");
-        monitor().ClearProfile();
+        monitor().SetProfileUUIDs("", "", "");
     }
 }
 

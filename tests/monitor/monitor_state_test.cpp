@@ -92,7 +92,7 @@ TEST_F(MonitorTest, EveryChangeTellsTheListenerTheGateAndWhyItIsClosed) {
                  {[](Monitor& m) { m.SetDeviceSettings(true, 5); }, true, ""},
                  {[](Monitor& m) { m.SetCommonMode(true); }, false, "this PC is a branch kiosk"},
                  {[](Monitor& m) { m.SetCommonMode(false); }, true, ""},
-                 {[](Monitor& m) { m.ClearProfile(); }, false, "no employee is signed in"},
+                 {[](Monitor& m) { m.SetProfileUUIDs("", "", ""); }, false, "no employee is signed in"},
                  {[](Monitor& m) { m.SetProfileUUIDs("company", "branch", ""); }, false, "no employee is signed in"},
                  {[](Monitor& m) { m.SetProfileUUIDs("company", "branch", "employee"); }, true, ""},
                  {[](Monitor& m) { m.SetDayIdentifier(""); }, false, "no attendance day is running"},
@@ -167,14 +167,14 @@ TEST_F(MonitorTest, GateChecksInOrderAndSkipsWithItsLineAndStatus) {
               [&](Monitor& m) {
                   allowed(m);
                   m.SetAttendanceStatus("Active", "day");
-                  m.ClearProfile();
+                  m.SetProfileUUIDs("", "", "");
               },
               "⏭️ [CAPTURE] Skipping screenshot - no signed-in employee (profile not set)", "Disabled"},
              {"permission comes before the profile",
               [](Monitor& m) {
                   m.SetAttendanceStatus("Working", "day");
                   m.SetDeviceSettings(false, 5);
-                  m.ClearProfile();
+                  m.SetProfileUUIDs("", "", "");
               },
               "⏭️ [CAPTURE] Skipping screenshot - device does not have capture permission", "Disabled"},
              {"restored day with empty status",

@@ -24,11 +24,11 @@ public:
 // The window's thread: tasks handed over from call workers wait here until the test runs them.
 class WindowThread {
 public:
+    // Notified under the lock: the test may end as soon as the task has run, and the call's worker must not touch
+    // this object after that.
     void hand(std::function<void()> task) {
-        {
-            std::lock_guard lock(mutex_);
-            tasks_.push_back(std::move(task));
-        }
+        std::lock_guard lock(mutex_);
+        tasks_.push_back(std::move(task));
         arrived_.notify_all();
     }
     // Runs the next task; false when none came within a generous bound.
