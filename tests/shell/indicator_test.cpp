@@ -75,6 +75,8 @@ TEST_F(IndicatorTest, FollowsTheCaptureGateAndQuitsFromItsMenu) {
     EXPECT_TRUE(shows("qv-desktop-idle", "Quorvane: not monitoring - no attendance day is running"));
 
     bridge_->call("SetAttendanceStatus", json::array({"Working", "day-1"}));
+    EXPECT_TRUE(shows("qv-desktop-idle", "Quorvane: not monitoring - no employee is signed in"));
+    bridge_->call("SetProfileUUIDs", json::array({"company-1", "branch-1", "employee-1"}));
     EXPECT_TRUE(shows("qv-desktop-monitoring", "Quorvane: monitoring active - screenshots are being taken"));
     EXPECT_EQ(area_->property(*item_, "Status"), "Active");
 
