@@ -13,6 +13,7 @@ std::mutex& outputMutex() {
 
 // Under the output lock.
 std::FILE* gCopy = nullptr;
+ConsoleWriter gConsoleWriter = nullptr;
 
 void writeTo(std::FILE* stream, std::string_view text) {
     std::fwrite(text.data(), 1, text.size(), stream);
@@ -22,7 +23,7 @@ void writeTo(std::FILE* stream, std::string_view text) {
 
 void writeLine(std::FILE* stream, std::string_view text) {
     std::lock_guard lock(outputMutex());
-    writeTo(stream, text);
+    if (gConsoleWriter == nullptr || !gConsoleWriter(stream, text)) writeTo(stream, text);
     if (gCopy != nullptr) writeTo(gCopy, text);
 }
 
@@ -36,6 +37,11 @@ void errorLine(std::string_view text) { writeLine(stderr, text); }
 void copyLinesTo(std::FILE* file) {
     std::lock_guard lock(outputMutex());
     gCopy = file;
+}
+
+void writeConsolesWith(ConsoleWriter writer) {
+    std::lock_guard lock(outputMutex());
+    gConsoleWriter = writer;
 }
 
 std::string_view shortId(std::string_view uuid) { return prefix(uuid, 8); }

@@ -16,6 +16,12 @@ void errorLine(std::string_view text);
 // From now on every line also goes to `file` (kept open for the process's life); null stops that.
 void copyLinesTo(std::FILE* file);
 
+// Writes one line (without its newline) to `stream` if that stream is a console that needs text in a form of its own,
+// and says whether it did; other streams get the UTF-8 bytes as they are. Windows' consoles take wide text.
+using ConsoleWriter = bool (*)(std::FILE* stream, std::string_view text);
+// From now on standard output and error go through `writer` first; null stops that.
+void writeConsolesWith(ConsoleWriter writer);
+
 template <typename... Args>
 void out(fmt::format_string<Args...> format, Args&&... args) {
     line(fmt::format(format, std::forward<Args>(args)...));

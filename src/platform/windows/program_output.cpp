@@ -8,6 +8,7 @@
 
 #include "core/log.h"
 #include "core/path_text.h"
+#include "platform/windows/console_text.h"
 
 namespace qv::platform {
 namespace {
@@ -24,10 +25,12 @@ bool usable(DWORD handleId) {
 }  // namespace
 
 void attachStartingConsole() {
+    // Lines for a console go to it as wide text: its code page (shared with the shell that started the program, so
+    // left as it is) would show UTF-8 bytes as garbage.
+    log::writeConsolesWith(&windows_impl::writeConsoleLine);
     // Redirected output (a pipe or a file, as scripts and tests give) stays where it is.
     if (usable(STD_OUTPUT_HANDLE) && usable(STD_ERROR_HANDLE)) return;
     if (!AttachConsole(ATTACH_PARENT_PROCESS)) return;  // started from Explorer: no console to write to
-    SetConsoleOutputCP(CP_UTF8);
     if (!usable(STD_OUTPUT_HANDLE)) std::freopen("CONOUT$", "w", stdout);
     if (!usable(STD_ERROR_HANDLE)) std::freopen("CONOUT$", "w", stderr);
 }

@@ -459,9 +459,14 @@ void WebView2Window::serve(std::shared_ptr<const bridge::MethodTable> methods) {
     state_->channel->serve(std::move(methods));
 }
 
-Status WebView2Window::run() {
+Status WebView2Window::run(bool showAtStart) {
     if (state_->window == nullptr) return state_->failure;
-    ShowWindow(state_->window, SW_SHOWNORMAL);
+    // Started minimised, the window waits hidden for the indicator's first view to bring up the icon.
+    if (showAtStart) {
+        ShowWindow(state_->window, SW_SHOWNORMAL);
+    } else {
+        state_->hiddenToIcon = true;
+    }
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
         TranslateMessage(&message);
@@ -497,7 +502,14 @@ void WebView2Window::show() {
 
 void WebView2Window::showIndicator(const IndicatorView& view) {
     state_->onWindowThread([self = state_.get(), view] {
-        if (self->window != nullptr) self->icon->display(view);
+        if (self->window == nullptr) return;
+        self->icon->display(view);
+        // A window hidden to an icon that the notification area did not take would be out of reach: it comes up
+        // iconified on the task bar instead.
+        if (self->hiddenToIcon && !self->icon->present()) {
+            self->hiddenToIcon = false;
+            ShowWindow(self->window, SW_SHOWMINNOACTIVE);
+        }
     });
 }
 

@@ -33,9 +33,9 @@ public:
 
     // The page's calls go to `methods`; before `run`.
     void serve(std::shared_ptr<const bridge::MethodTable> methods);
-    // Shows the window and runs its message loop until the window is gone; an error when the web view could not be
-    // created.
-    Status run();
+    // Shows the window (or, without `showAtStart`, keeps it hidden behind the notification-area icon) and runs its
+    // message loop until the window is gone; an error when the web view could not be created.
+    Status run(bool showAtStart);
 
     void end() override;
     void minimize() override;

@@ -64,7 +64,7 @@ Status runWindow(const ShellOptions& options, EventHub& events, Session& session
     session.attach(*window);
     if (options.instance) options.instance->onShowRequested([&session] { session.show(); });
     if (auto begun = begin(*core); !begun) return begun;
-    auto ran = window->run();
+    auto ran = window->run(!options.startMinimized);
     if (!ran) tellUser("Quorvane cannot show its window: " + ran.error().message() + ".");
     return ran;
 }
