@@ -32,6 +32,13 @@ async function passesAfter(from: number, count: number) {
   );
 }
 
+/** Where the first sync pass that starts after `from` begins. A pass already running at `from` may have sent its
+ * uploads before a fault was set; the passes from this one on meet it in every call. */
+async function nextPassStart(from: number): Promise<number> {
+  await system.core.waitForLine(PASS_START, { from, timeoutMs: 60_000 });
+  return from + system.core.output().slice(from).search(PASS_START);
+}
+
 function everythingRecordedOnce() {
   return waitUntilRecordedOnce(system.core, system.peers);
 }
@@ -205,7 +212,7 @@ describe('the network under faults', () => {
 
   it('keeps a row and its file when the store redirects its upload to another host', async () => {
     await system.peers.store.faults({ method: 'PUT', fault: 'redirect', location: 'http://127.0.0.1:9/elsewhere' });
-    const from = system.core.mark();
+    const from = await nextPassStart(system.core.mark());
     await passesAfter(from, 2);
     expect(linesSince(system.core, /\[UPLOAD\] Failed to upload screen \d+ .*StatusCode: 307/, from)).toBeGreaterThan(0);
     expect(linesSince(system.core, SYNCED, from)).toBe(0);
