@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "support/temp_home.h"
 
@@ -106,15 +107,23 @@ HWND dialogOf(DWORD id) {
     return search.found;
 }
 
-// The message-only window a running instance listens on for later starts.
+// The message-only window a running instance listens on for later starts. Each search runs on a new thread: Wine
+// keeps the message-only windows' parent a thread first saw, and the desktop that held it may have closed since
+// (Wine closes a desktop a moment after its last program ends, as the previous test's did).
 HWND instanceListenerOf(DWORD id) {
-    for (HWND window = FindWindowExW(HWND_MESSAGE, nullptr, L"QuorvaneDesktopInstance", nullptr); window != nullptr;
-         window = FindWindowExW(HWND_MESSAGE, window, L"QuorvaneDesktopInstance", nullptr)) {
-        DWORD owner = 0;
-        GetWindowThreadProcessId(window, &owner);
-        if (owner == id) return window;
-    }
-    return nullptr;
+    HWND found = nullptr;
+    std::thread([id, &found] {
+        for (HWND window = FindWindowExW(HWND_MESSAGE, nullptr, L"QuorvaneDesktopInstance", nullptr);
+             window != nullptr; window = FindWindowExW(HWND_MESSAGE, window, L"QuorvaneDesktopInstance", nullptr)) {
+            DWORD owner = 0;
+            GetWindowThreadProcessId(window, &owner);
+            if (owner == id) {
+                found = window;
+                return;
+            }
+        }
+    }).join();
+    return found;
 }
 
 std::wstring textOf(HWND window) {
