@@ -113,8 +113,8 @@ HWND dialogOf(DWORD id) {
 HWND instanceListenerOf(DWORD id) {
     HWND found = nullptr;
     std::thread([id, &found] {
-        for (HWND window = FindWindowExW(HWND_MESSAGE, nullptr, L"QuorvaneDesktopInstance", nullptr);
-             window != nullptr; window = FindWindowExW(HWND_MESSAGE, window, L"QuorvaneDesktopInstance", nullptr)) {
+        for (HWND window = FindWindowExW(HWND_MESSAGE, nullptr, L"QuorvaneDesktopInstance", nullptr); window != nullptr;
+             window = FindWindowExW(HWND_MESSAGE, window, L"QuorvaneDesktopInstance", nullptr)) {
             DWORD owner = 0;
             GetWindowThreadProcessId(window, &owner);
             if (owner == id) {
