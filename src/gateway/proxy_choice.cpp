@@ -76,7 +76,9 @@ ProxyChoice::ProxyChoice(Lookup lookup, std::chrono::milliseconds lookupLimit, s
     : lookup_(std::move(lookup)), lookupLimit_(lookupLimit), lifetime_(lifetime) {}
 
 std::shared_ptr<ProxyChoice::Pending> ProxyChoice::lookupFor(const platform::ProxyTarget& target) {
-    const std::string peer = target.scheme + "://" + target.host + ":" + std::to_string(target.port);
+    const bool ipv6 = target.host.find(':') != std::string::npos;
+    const std::string peer =
+        target.scheme + "://" + (ipv6 ? "[" + target.host + "]" : target.host) + ":" + std::to_string(target.port);
     std::lock_guard lock(mutex_);
     auto& current = choices_[peer];
     std::optional<std::string> previous;

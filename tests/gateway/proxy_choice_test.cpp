@@ -16,6 +16,12 @@ namespace {
 using namespace std::chrono_literals;
 using platform::ProxyTarget;
 
+#ifdef _WIN32
+constexpr bool kNamesIgnoreCase = true;
+#else
+constexpr bool kNamesIgnoreCase = false;
+#endif
+
 // Stands in for the system's settings: answers what the test set, counts the lookups and can hold them back.
 struct FakeSettings {
     std::mutex mutex;
@@ -105,7 +111,8 @@ TEST_F(ProxyChoiceTest, AVariableOfLibcurlsForTheSchemeWinsWithoutAskingTheSyste
              {"ALL_PROXY", "https://peer.test/", true},
              {"http_proxy", "https://peer.test/", false},
              {"https_proxy", "http://peer.test/", false},
-             {"HTTP_PROXY", "http://peer.test/", false},  // libcurl does not read it
+             // libcurl does not read it on Linux; Windows' variable names know no letter case.
+             {"HTTP_PROXY", "http://peer.test/", kNamesIgnoreCase},
          }) {
         const test::ScopedEnv variable(c.variable, "http://127.0.0.1:9");
         ProxyChoice choice(settings->lookup(settings));

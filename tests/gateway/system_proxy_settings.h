@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace qv::test {
 
@@ -11,11 +12,22 @@ class ScopedSystemProxy {
 public:
     // `proxy` is "host:port"; `bypass` names hosts that go direct ("" for none).
     ScopedSystemProxy(const std::string& proxy, const std::string& bypass);
+#ifdef _WIN32
+    // Settings that name a PAC script at this address (libproxy runs scripts only through a plugin of its own).
+    struct Script {
+        std::string url;
+    };
+    explicit ScopedSystemProxy(const Script& script);
+#endif
     ~ScopedSystemProxy();
     ScopedSystemProxy(const ScopedSystemProxy&) = delete;
     ScopedSystemProxy& operator=(const ScopedSystemProxy&) = delete;
 
 private:
+#ifdef _WIN32
+    // Writes the settings' binary value as given.
+    explicit ScopedSystemProxy(const std::vector<unsigned char>& settings);
+#endif
     struct Saved;
     std::unique_ptr<Saved> saved_;
 };

@@ -19,6 +19,7 @@ constexpr const wchar_t* kValue = L"DefaultConnectionSettings";
 constexpr std::uint32_t kVersion = 0x46;
 constexpr std::uint32_t kDirect = 0x1;
 constexpr std::uint32_t kUseProxy = 0x2;
+constexpr std::uint32_t kUseScript = 0x4;
 
 void appendNumber(std::vector<BYTE>& blob, std::uint32_t number) {
     for (int shift = 0; shift < 32; shift += 8) blob.push_back(static_cast<BYTE>(number >> shift));
@@ -29,14 +30,15 @@ void appendText(std::vector<BYTE>& blob, const std::string& text) {
     blob.insert(blob.end(), text.begin(), text.end());
 }
 
-std::vector<BYTE> settingsBlob(const std::string& proxy, const std::string& bypass) {
+std::vector<BYTE> settingsBlob(std::uint32_t flags, const std::string& proxy, const std::string& bypass,
+                               const std::string& script) {
     std::vector<BYTE> blob;
     appendNumber(blob, kVersion);
     appendNumber(blob, 1);
-    appendNumber(blob, kDirect | kUseProxy);
+    appendNumber(blob, flags);
     appendText(blob, proxy);
     appendText(blob, bypass);
-    appendText(blob, "");           // no PAC script
+    appendText(blob, script);
     blob.resize(blob.size() + 32);  // the fields of later versions, left empty
     return blob;
 }
@@ -49,7 +51,12 @@ struct ScopedSystemProxy::Saved {
 };
 
 ScopedSystemProxy::ScopedSystemProxy(const std::string& proxy, const std::string& bypass)
-    : saved_(std::make_unique<Saved>()) {
+    : ScopedSystemProxy(settingsBlob(kDirect | kUseProxy, proxy, bypass, "")) {}
+
+ScopedSystemProxy::ScopedSystemProxy(const Script& script)
+    : ScopedSystemProxy(settingsBlob(kDirect | kUseScript, "", "", script.url)) {}
+
+ScopedSystemProxy::ScopedSystemProxy(const std::vector<unsigned char>& blob) : saved_(std::make_unique<Saved>()) {
     if (RegCreateKeyExW(HKEY_CURRENT_USER, kConnections, 0, nullptr, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr,
                         &saved_->key, nullptr) != ERROR_SUCCESS) {
         ADD_FAILURE() << "cannot open the Internet settings' connections key";
@@ -60,7 +67,6 @@ ScopedSystemProxy::ScopedSystemProxy(const std::string& proxy, const std::string
         saved_->previous.emplace(size);
         RegQueryValueExW(saved_->key, kValue, nullptr, nullptr, saved_->previous->data(), &size);
     }
-    const auto blob = settingsBlob(proxy, bypass);
     if (RegSetValueExW(saved_->key, kValue, 0, REG_BINARY, blob.data(), static_cast<DWORD>(blob.size())) !=
         ERROR_SUCCESS) {
         ADD_FAILURE() << "cannot write the Internet settings";
