@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstdlib>
+#include <system_error>
 #include <thread>
 
 #include "core/log.h"
@@ -52,6 +53,21 @@ std::string withoutCredentials(std::string_view proxy) {
     return std::string(proxy.substr(0, hostStart)) + std::string(proxy.substr(at + 1));
 }
 
+// One line when a peer's requests start going through a proxy or change their way, and when the settings fail.
+void reportChoice(const std::string& peer, const std::optional<std::string>& previous,
+                  const Result<std::string>& found) {
+    if (!found) {
+        log::out("⚠️ [PROXY] Cannot read the proxy settings for {}, connecting directly: {}", peer,
+                 found.error().message());
+    } else if (previous ? *previous != *found : !found->empty()) {
+        if (found->empty()) {
+            log::out("ℹ️ [PROXY] Requests to {} connect directly", peer);
+        } else {
+            log::out("ℹ️ [PROXY] Requests to {} go through {}", peer, withoutCredentials(*found));
+        }
+    }
+}
+
 }  // namespace
 
 bool environmentNamesProxy(std::string_view scheme) {
@@ -92,18 +108,8 @@ std::shared_ptr<ProxyChoice::Pending> ProxyChoice::lookupFor(const platform::Pro
     current = std::make_shared<Pending>();
     current->peer = peer;
     // On a thread of its own, so that a request can stop waiting for it; it holds only what it shares.
-    std::thread([lookup = lookup_, target, pending = current, previous] {
-        auto found = lookup(target);
-        if (!found) {
-            log::out("⚠️ [PROXY] Cannot read the proxy settings for {}, connecting directly: {}", pending->peer,
-                     found.error().message());
-        } else if (previous ? *previous != *found : !found->empty()) {
-            if (found->empty()) {
-                log::out("ℹ️ [PROXY] Requests to {} connect directly", pending->peer);
-            } else {
-                log::out("ℹ️ [PROXY] Requests to {} go through {}", pending->peer, withoutCredentials(*found));
-            }
-        }
+    auto finish = [pending = current, previous](Result<std::string> found) {
+        reportChoice(pending->peer, previous, found);
         {
             std::lock_guard doneLock(pending->mutex);
             pending->done = true;
@@ -111,7 +117,12 @@ std::shared_ptr<ProxyChoice::Pending> ProxyChoice::lookupFor(const platform::Pro
             pending->finished = Clock::now();
         }
         pending->answered.notify_all();
-    }).detach();
+    };
+    try {
+        std::thread([lookup = lookup_, target, finish] { finish(lookup(target)); }).detach();
+    } catch (const std::system_error& error) {
+        finish(Error(std::string("cannot start the lookup: ") + error.what()));
+    }
     return current;
 }
 
@@ -127,8 +138,7 @@ std::optional<std::string> ProxyChoice::proxyFor(std::string_view url, const std
         if (!pending->slownessReported && !cancel.stop_requested() && Clock::now() >= pending->started + lookupLimit_) {
             pending->slownessReported = true;
             log::out(
-                "⚠️ [PROXY] The proxy settings for {} did not answer within {:g} s, connecting directly until they "
-                "do",
+                "⚠️ [PROXY] No answer from the proxy settings for {} within {:g} s, connecting directly meanwhile",
                 pending->peer, std::chrono::duration<double>(lookupLimit_).count());
         }
         return std::nullopt;
