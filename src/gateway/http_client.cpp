@@ -12,6 +12,7 @@
 #include <mutex>
 
 #include "core/settings.h"
+#include "gateway/proxy_choice.h"
 #include "gateway/redirect.h"
 #include "platform/tcp_socket.h"
 
@@ -332,8 +333,9 @@ Status checkRequest(const Request& request) {
 
 namespace {
 
-// One request and its answer, no redirect followed.
-Result<Response> sendOnce(const Request& request, std::optional<std::chrono::milliseconds> timeout) {
+// One request and its answer, no redirect followed; through the proxy when one is given.
+Result<Response> sendOnce(const Request& request, std::optional<std::chrono::milliseconds> timeout,
+                          const std::optional<std::string>& proxy) {
     // Declared before the handle: libcurl closes the connection's sockets, through onSocketClosing, when the handle
     // goes.
     Exchange exchange;
@@ -374,6 +376,12 @@ Result<Response> sendOnce(const Request& request, std::optional<std::chrono::mil
     curl_easy_setopt(curl, CURLOPT_SOCKOPTDATA, &exchange);
     curl_easy_setopt(curl, CURLOPT_CLOSESOCKETFUNCTION, onSocketClosing);
     curl_easy_setopt(curl, CURLOPT_CLOSESOCKETDATA, &exchange);
+    // libcurl still applies no_proxy (NO_PROXY) to a proxy given here.
+    if (proxy) curl_easy_setopt(curl, CURLOPT_PROXY, proxy->c_str());
+    // Schannel (Windows) fails a certificate whose revocation it cannot check, which networks that cannot reach the
+    // revocation lists (closed networks, proxies) always see; a certificate known to be revoked still fails. Other
+    // TLS libraries ignore the option.
+    curl_easy_setopt(curl, CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_REVOKE_BEST_EFFORT));
     if (request.awsSigV4) {
         curl_easy_setopt(curl, CURLOPT_AWS_SIGV4, request.awsSigV4->provider.c_str());
         curl_easy_setopt(curl, CURLOPT_USERPWD, request.awsSigV4->userPassword.c_str());
@@ -421,13 +429,15 @@ Result<Response> send(const Request& request) {
     }
     Request current = request;
     for (int redirects = 0;; ++redirects) {
+        // Chosen again at each step: a redirect may lead to a peer that the settings send another way.
+        const auto proxy = systemProxyChoice().proxyFor(current.url, request.cancel, deadline);
         std::optional<std::chrono::milliseconds> timeout;
         if (deadline) {
             // At least a millisecond: libcurl reads 0 as "no limit".
             timeout = std::max(std::chrono::milliseconds(1),
                                std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now()));
         }
-        auto response = sendOnce(current, timeout);
+        auto response = sendOnce(current, timeout, proxy);
         if (!response || !request.followRedirects) return response;
         const auto location = redirectLocation(*response);
         if (!location) return response;

@@ -89,11 +89,12 @@ struct Response {
 // Checks that the request can be sent at all: a valid method token and an absolute http or https URL.
 Status checkRequest(const Request& request);
 
-// Sends the request and reads the whole answer, following redirects (see redirect.h) unless told not to; TCP
-// keep-alive probes a quiet connection. Fails when no final answer head arrived (cannot connect, time-out, stall, TLS
-// failure, cancelled, a refused redirect; an interim 1xx head or a proxy's answer to CONNECT is not an answer); an
-// answer with any status is a success here. Failures to reach the peer or of a connection that stopped
-// carrying bytes have the kind Error::Kind::connection, also as a body error.
+// Sends the request and reads the whole answer, following redirects (see redirect.h) unless told not to, each step
+// through the proxy that proxy_choice.h chooses for it; TCP keep-alive probes a quiet connection. Fails when no final
+// answer head arrived (cannot connect, time-out, stall, TLS failure, cancelled, a refused redirect; an interim 1xx
+// head or a proxy's answer to CONNECT is not an answer); an answer with any status is a success here. Failures to
+// reach the peer or of a connection that stopped carrying bytes have the kind Error::Kind::connection, also as a
+// body error.
 Result<Response> send(const Request& request);
 
 // QV_STALL_SECONDS (a positive number, fractions allowed) when set, else kStallLimit.
