@@ -190,16 +190,19 @@ export class ObjectStore {
 
   /** Every object key in the bucket, asked of s3rver itself (past the proxy and its faults). */
   async keys(): Promise<string[]> {
+    // Pages of the first listing form, each starting after the last key of the one before: s3rver's continuation
+    // tokens of the second form are made with single DES, which Node's OpenSSL no longer has, so a listing past its
+    // first 1000 keys fails there.
     const keys: string[] = [];
-    let token: string | undefined;
-    do {
-      const query = new URLSearchParams({ 'list-type': '2', ...(token ? { 'continuation-token': token } : {}) });
-      const listing = await (await fetch(`http://127.0.0.1:${this.port}/${BUCKET}/?${query}`)).text();
-      for (const [, key] of listing.matchAll(/<Key>([^<]*)<\/Key>/g)) keys.push(key);
-      token = /<IsTruncated>true<\/IsTruncated>/.test(listing)
-        ? /<NextContinuationToken>([^<]*)<\/NextContinuationToken>/.exec(listing)?.[1]
-        : undefined;
-    } while (token);
+    for (let truncated = true; truncated; ) {
+      const query = new URLSearchParams(keys.length ? { marker: keys[keys.length - 1] } : {});
+      const answer = await fetch(`http://127.0.0.1:${this.port}/${BUCKET}/?${query}`);
+      const listing = await answer.text();
+      if (!answer.ok) throw new Error(`listing the bucket failed: ${answer.status} ${listing}`);
+      const page = [...listing.matchAll(/<Key>([^<]*)<\/Key>/g)].map(([, key]) => key);
+      keys.push(...page);
+      truncated = page.length > 0 && /<IsTruncated>true<\/IsTruncated>/.test(listing);
+    }
     return keys;
   }
 
