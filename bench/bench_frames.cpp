@@ -75,7 +75,8 @@ std::vector<std::filesystem::path> pngFiles(const std::filesystem::path& folder)
     }
     std::sort(files.begin(), files.end());
     if (files.empty()) {
-        std::fprintf(stderr, "no *.png frames in %s (recorded screens: cmake --build <build> --target capture-frames)\n",
+        std::fprintf(stderr,
+                     "no *.png frames in %s (recorded screens: cmake --build <build> --target capture-frames)\n",
                      folder.c_str());
         std::exit(1);
     }
