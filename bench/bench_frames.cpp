@@ -62,17 +62,30 @@ std::filesystem::path framesFolder() {
     return configured != nullptr ? configured : QV_BENCH_FRAMES;
 }
 
-std::vector<BenchFrame> loadFrames() {
+std::filesystem::path capturedFramesFolder() {
+    const char* configured = std::getenv("QV_CAPTURED_FRAMES");
+    return configured != nullptr ? configured : QV_CAPTURED_FRAMES;
+}
+
+std::vector<std::filesystem::path> pngFiles(const std::filesystem::path& folder) {
     std::vector<std::filesystem::path> files;
     std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(framesFolder(), error)) {
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
         if (entry.path().extension() == ".png") files.push_back(entry.path());
     }
     std::sort(files.begin(), files.end());
     if (files.empty()) {
-        std::fprintf(stderr, "no *.png frames in %s\n", framesFolder().c_str());
+        std::fprintf(stderr,
+                     "no *.png frames in %s (recorded screens: cmake --build <build> --target capture-frames)\n",
+                     folder.c_str());
         std::exit(1);
     }
+    return files;
+}
+
+std::vector<BenchFrame> loadFrames() {
+    auto files = pngFiles(framesFolder());
+    for (auto& file : pngFiles(capturedFramesFolder())) files.push_back(std::move(file));
     std::vector<BenchFrame> frames;
     for (const auto& file : files) {
         auto decoded = imaging::decodePngFile(file);

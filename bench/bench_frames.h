@@ -1,5 +1,6 @@
-// The frames the image benchmarks run on: every *.png in the frames folder (QV_BENCH_FRAMES), decoded once, plus
-// synthetic 1920 x 1080 content made here (a smooth gradient, noise, a flat colour).
+// The frames the image benchmarks run on, decoded once: every *.png in the frames folder (QV_BENCH_FRAMES) and in the
+// folder of recorded screens (QV_CAPTURED_FRAMES, made by the capture-frames target), plus synthetic 1920 x 1080
+// content made here (a smooth gradient, noise, a flat colour, flat screens with a taskbar or bands of text).
 #pragma once
 
 #include <string>
@@ -14,7 +15,7 @@ struct BenchFrame {
     imaging::RgbaImage image;
 };
 
-// Ends the program with a message when the folder holds no readable frame: figures without them mean nothing.
+// Ends the program with a message when either folder holds no readable frame: figures without them mean nothing.
 const std::vector<BenchFrame>& benchFrames();
 
 }  // namespace qv::bench

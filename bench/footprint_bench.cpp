@@ -314,8 +314,9 @@ void BM_StartAndFootprintBesideTheYardstick(benchmark::State& state) {
         state.counters["qv_first_paint_ms"] = app.firstPaintMs;
         state.counters["qv_pss_MB"] = app.pssMegabytes;
         state.counters["qv_processes"] = static_cast<double>(app.processes);
-        // The targets: the application's first paint against the yardstick's load-finished, PSS against PSS.
-        state.counters["paint_x_load_finished"] = app.firstPaintMs / yardstick.loadFinishedMs;
+        // The targets: first legible frame against first legible frame, both seen by the same detector on the same
+        // screen in this run; PSS against PSS.
+        state.counters["first_paint_x_minimal"] = app.firstPaintMs / yardstick.firstPaintMs;
         state.counters["pss_x_minimal"] = app.pssMegabytes / yardstick.pssMegabytes;
     }
 }

@@ -69,7 +69,7 @@ void BM_ResizeImage(benchmark::State& state, const qv::bench::BenchFrame& frame)
         }
         peak = peakResidentGrowth([&] { resized = *qv::sync::ResizeImage(source.string()); });
     }
-    const double decodedBytes = 1920.0 * 1080 * 4;
+    const double decodedBytes = static_cast<double>(frame.image.pixels.size());
     state.counters["file_KB"] = static_cast<double>(std::filesystem::file_size(resized)) / 1000;
     state.counters["peak_x_decoded"] = static_cast<double>(peak) / decodedBytes;
 }

@@ -3,6 +3,7 @@
 #include <libdeflate.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -206,11 +207,12 @@ std::optional<std::size_t> deflateAll(ZlibStream& stream, const std::uint8_t* in
 // A run of repeated rows this long or longer is written as a block of its own (see deflateWithZlib).
 constexpr std::size_t kOwnBlockRunBytes = std::size_t{256} << 10;
 
-// zlib at its default level, with the strategy Z_RLE restricted to repeats of the previous byte: on long runs of one
-// value shorter than any general search. Each run of repeated rows in blockRuns that holds kOwnBlockRunBytes or more
-// becomes a block of its own, written without a search (the stream starts afresh after it, which costs nothing: a
-// reference could only reach into the run). zlib writes raw blocks and the zlib wrapper is added here, since
-// libdeflate's checksum is many times faster.
+// zlib at its default level with the given strategy: Z_FILTERED, as libpng uses it, drops the shortest matches, which
+// cost more than the bytes they stand for in filtered photographs; Z_RLE, restricted to repeats of the previous byte,
+// is shorter than any general search on long runs of one value. Each run of repeated rows in blockRuns that holds
+// kOwnBlockRunBytes or more becomes a block of its own, written without a search (the stream starts afresh after it,
+// which costs nothing: a reference could only reach into the run). zlib writes raw blocks and the zlib wrapper is added
+// here, since libdeflate's checksum is many times faster.
 Result<Bytes> deflateWithZlib(const Bytes& input, int strategy, Scratch& into,
                               const std::vector<RowRun>& blockRuns = {}, std::size_t rowBytes = 0) {
     ZlibStream stream(strategy);
@@ -259,6 +261,68 @@ Result<Bytes> sampleRows(const FilteredRows& rows, std::size_t step, Scratch& in
     return sample;
 }
 
+// What libpng makes with its defaults: the same adaptive filters, then zlib at its default level with the strategy
+// libpng picks for filtered rows, Z_FILTERED (long runs of repeated rows become blocks of their own, which only
+// shortens the stream). libpng cuts its data into more chunks, so this file is never the larger one.
+Result<Bytes> deflateAsLibpng(const FilteredRows& rows, Scratch& into) {
+    return deflateWithZlib(rows.bytes, Z_FILTERED, into, rows.repeats, rows.rowBytes);
+}
+
+// Bands of consecutive rows spread evenly over the image: unlike single rows, they keep what a compressor finds in
+// the rows above, so that they show how two compressors compare on the whole. A sixteenth of the rows, but never
+// fewer than 16 bands: fewer gave verdicts that the whole image did not bear out. An image no larger than that is
+// its own sample.
+constexpr std::size_t kBandRows = 8;
+constexpr std::size_t kBandEvery = 16 * kBandRows;
+constexpr std::size_t kMinimumBands = 16;
+// What a fast way must save on the bands before it is trusted to save on the whole image.
+constexpr std::size_t kTrustedGainPercent = 1;
+
+Result<Bytes> sampleBands(const FilteredRows& rows, Scratch& into) {
+    const std::size_t bands = std::max(kMinimumBands, rows.count() / kBandEvery);
+    if (bands * kBandRows >= rows.count()) return rows.bytes;
+    const std::size_t spacing = rows.count() / bands;
+    const std::size_t bandBytes = kBandRows * rows.rowBytes;
+    const Bytes sample{into.reserve(bands * bandBytes), bands * bandBytes};
+    if (sample.data == nullptr) return Error("png encode: out of memory");
+    for (std::size_t band = 0; band < bands; ++band) {
+        const std::size_t row = band * spacing + (spacing - kBandRows) / 2;
+        std::memcpy(sample.data + band * bandBytes, rows.bytes.data + row * rows.rowBytes, bandBytes);
+    }
+    return sample;
+}
+
+// A fast way of compressing the image data: libdeflate at a level, or zlib's run lengths.
+struct Compression {
+    bool runLengths = false;
+    int level = kDeflateLevel;
+};
+
+Result<Bytes> compress(const Compression& way, const Bytes& input, Scratch& into) {
+    return way.runLengths ? deflateWithZlib(input, Z_RLE, into) : deflateWithLibdeflate(input, way.level, into);
+}
+
+// The fast way chosen for the kind of content is kept only where it also beats libpng's defaults on bands of the
+// image; where it does not, a deeper libdeflate level gets the same trial; where that loses too, the image gets
+// libpng's own compression, which cannot come out larger than libpng's file, whatever the screen shows.
+Result<Bytes> deflateUnlessLibpngWins(const FilteredRows& rows, const Compression& fast, EncodeScratch& scratch) {
+    auto bands = sampleBands(rows, scratch.sample);
+    if (!bands) return bands;
+    auto libpngWay = deflateWithZlib(*bands, Z_FILTERED, scratch.probe);
+    if (!libpngWay) return libpngWay;
+    const std::size_t libpngSize = libpngWay->size;
+    std::vector<Compression> candidates{fast};
+    if (!fast.runLengths && fast.level < kDeepDeflateLevel) candidates.push_back({false, kDeepDeflateLevel});
+    for (const Compression& way : candidates) {
+        auto trial = compress(way, *bands, scratch.probe);
+        if (!trial) return trial;
+        if (trial->size * 100 <= libpngSize * (100 - kTrustedGainPercent)) {
+            return compress(way, rows.bytes, scratch.compressed);
+        }
+    }
+    return deflateAsLibpng(rows, scratch.compressed);
+}
+
 // The libdeflate level for highly redundant content whose rows mostly differ, and the sample's size at that level.
 struct DeepChoice {
     int level = kDeepDeflateLevel;
@@ -275,32 +339,34 @@ Result<DeepChoice> chooseDeepLevel(const Bytes& sample, Scratch& probe) {
     return DeepChoice{kDeepDeflateLevel, deepSize};
 }
 
-Result<Bytes> deflate(const FilteredRows& rows, EncodeScratch& scratch) {
-    // Where most rows repeat the one above, the few others decide the size, and there zlib's default level (what
-    // libpng uses) beat every libdeflate level up to 9 on some screens (flat, with a few bands of text) while a
-    // sample showed no difference.
-    if (rows.repeatedCount() * 2 > rows.count()) {
-        return deflateWithZlib(rows.bytes, Z_DEFAULT_STRATEGY, scratch.compressed, rows.repeats, rows.rowBytes);
-    }
+// The fast way for the image's kind of content, judged on a sample of its rows.
+Result<Compression> chooseFastCompression(const FilteredRows& rows, EncodeScratch& scratch) {
     auto sample = sampleRows(rows, kSampleStep, scratch.sample);
-    if (!sample) return sample;
+    if (!sample) return sample.error();
     auto probe = deflateWithLibdeflate(*sample, kDeflateLevel, scratch.probe);
-    if (!probe) return probe;
-    if (probe->size * kRedundantRatio > sample->size) {
-        return deflateWithLibdeflate(rows.bytes, kDeflateLevel, scratch.compressed);
-    }
+    if (!probe) return probe.error();
+    if (probe->size * kRedundantRatio > sample->size) return Compression{};
     // Highly redundant content: the run lengths where they do better on the sample.
     auto trialSample = rows.count() / kDeepTrialSampleStep >= kDeepTrialMinimumRows
                            ? sampleRows(rows, kDeepTrialSampleStep, scratch.sample)
                            : sample;
-    if (!trialSample) return trialSample;
+    if (!trialSample) return trialSample.error();
     auto runs = deflateWithZlib(*trialSample, Z_RLE, scratch.probe);
-    if (!runs) return runs;
+    if (!runs) return runs.error();
     const std::size_t runsSize = runs->size;
     auto deep = chooseDeepLevel(*trialSample, scratch.probe);
     if (!deep) return deep.error();
-    return runsSize < deep->sampleSize ? deflateWithZlib(rows.bytes, Z_RLE, scratch.compressed)
-                                       : deflateWithLibdeflate(rows.bytes, deep->level, scratch.compressed);
+    return runsSize < deep->sampleSize ? Compression{true, 0} : Compression{false, deep->level};
+}
+
+Result<Bytes> deflate(const FilteredRows& rows, EncodeScratch& scratch) {
+    // Where most rows repeat the one above, the few others decide the size, and there libpng's own compression beat
+    // every libdeflate level up to 9 on some screens (flat, with a few bands of text) while a sample showed no
+    // difference.
+    if (rows.repeatedCount() * 2 > rows.count()) return deflateAsLibpng(rows, scratch.compressed);
+    auto fast = chooseFastCompression(rows, scratch);
+    if (!fast) return fast.error();
+    return deflateUnlessLibpngWins(rows, *fast, scratch);
 }
 
 Status encode(const RgbaImage& image, const ByteSink& sink, const SizeNotice& noticeSize = {}) {

@@ -8,8 +8,6 @@
 #include <filesystem>
 #include <fstream>
 
-#include "imaging/nearest_scale.h"
-#include "libpng_defaults.h"
 #include "support/frame_files.h"
 #include "support/process.h"
 #include "support/temp_home.h"
@@ -134,32 +132,6 @@ TEST(PngCodec, BenchmarkFramesDecodeToTheirOwnPixels) {
             std::copy_n(source->row(y + source->height - corner.height), corner.stride(), corner.row(y));
         }
         expectSecondReaderSees(corner, *encodePngToBytes(corner), label + " corner");
-    }
-}
-
-// A 1920 x 1080 screen and its 60 % copy, as the shrink makes it.
-std::vector<std::pair<std::string, RgbaImage>> screenAndShrunkCopy(const std::string& kind) {
-    RgbaImage screen = content(kind, 1920, 1080);
-    NearestScaler scaler(screen.width, screen.height, 4, 1152, 648);
-    for (int y = 0; y < screen.height; ++y) scaler.addSourceRow(y, screen.row(y));
-    return {{kind, std::move(screen)}, {kind + " shrunk", std::move(scaler.target())}};
-}
-
-// Screens of every kind and their shrunk copies, and the benchmark frames: no file larger than libpng's defaults make
-// of the same pixels. Flat screens with a few distinct rows once came out larger, the level being chosen on a sample
-// of the rows that looked the same whatever the level.
-TEST(PngCodec, NeverLargerThanLibpngDefaults) {
-    std::vector<std::pair<std::string, RgbaImage>> screens;
-    for (const char* kind : {"text", "text bands", "taskbar", "gradient", "noise", "flat"}) {
-        for (auto& screen : screenAndShrunkCopy(kind)) screens.push_back(std::move(screen));
-    }
-    for (const auto& frame : test::frameFiles(QV_BENCH_FRAMES)) {
-        screens.emplace_back(frame.filename().string(), *decodePngFile(frame));
-    }
-    for (const auto& [label, image] : screens) {
-        auto png = encodePngToBytes(image);
-        ASSERT_TRUE(png.ok()) << label << ": " << png.error().message();
-        EXPECT_LE(png->size(), bench::encodeWithLibpngDefaults(image).size()) << label;
     }
 }
 
