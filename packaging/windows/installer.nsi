@@ -7,7 +7,8 @@
 ; shortcut, a start with the session (minimised to the notification area) and an "Apps & features" entry, all in the
 ; user's own registry. The user's data (%USERPROFILE%\.qv-desktop) is never touched by an install or an upgrade; the
 ; uninstaller removes it only when asked (its components page, or /REMOVEDATA with /S).
-Unicode true
+; A 64-bit installer for a 64-bit program (and Wine without 32-bit support runs it).
+Target amd64-unicode
 ManifestDPIAware true
 RequestExecutionLevel user
 SetCompressor /SOLID lzma
@@ -25,7 +26,7 @@ SetCompressor /SOLID lzma
 !define RUN_KEY "Software\Microsoft\Windows\CurrentVersion\Run"
 ; The class of the hidden window each running copy answers the end of the session and a request to quit on.
 !define RUNNING_COPY_CLASS "QuorvaneDesktopSession"
-; The Evergreen WebView2 Runtime's client key (per machine, read through the 32-bit view, and per user).
+; The Evergreen WebView2 Runtime's client key: per machine in the 32-bit registry view, and per user.
 !define WEBVIEW2_KEY "SOFTWARE\Microsoft\EdgeUpdate\Clients\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}"
 !define WEBVIEW2_PAGE "https://developer.microsoft.com/microsoft-edge/webview2/"
 
@@ -121,7 +122,9 @@ FunctionEnd
 ; Without the WebView2 Runtime the program cannot show its window. The install goes on (the runtime may be installed
 ; later, and the program says the same when it starts); the user is told where to get it.
 Function CheckWebView2Runtime
+    SetRegView 32
     ReadRegStr $0 HKLM "${WEBVIEW2_KEY}" "pv"
+    SetRegView 64
     ${If} $0 == ""
     ${OrIf} $0 == "0.0.0.0"
         ReadRegStr $0 HKCU "${WEBVIEW2_KEY}" "pv"

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include "support/temp_home.h"
@@ -60,15 +61,22 @@ public:
     bool started() const { return started_; }
     DWORD id() const { return process_.dwProcessId; }
 
-    // Waits until `found` gives a window of this process or the process ends; null when it never did.
-    HWND waitForWindow(const std::function<HWND(DWORD)>& found) const {
+    // Waits until `done` holds or the process ends; whether it held.
+    bool waitFor(const std::function<bool()>& done) const {
         const auto deadline = std::chrono::steady_clock::now() + kPatience;
         while (std::chrono::steady_clock::now() < deadline) {
-            if (HWND window = found(id())) return window;
+            if (done()) return true;
             // The process's end ends the wait early; otherwise this is the pace of the search.
-            if (WaitForSingleObject(process_.hProcess, 50) == WAIT_OBJECT_0) return found(id());
+            if (WaitForSingleObject(process_.hProcess, 50) == WAIT_OBJECT_0) return done();
         }
-        return nullptr;
+        return false;
+    }
+
+    // Waits until `found` gives a window of this process or the process ends; null when it never did.
+    HWND waitForWindow(const std::function<HWND(DWORD)>& found) const {
+        HWND window = nullptr;
+        waitFor([&] { return (window = found(id())) != nullptr; });
+        return window;
     }
 
     // The exit status, or STILL_ACTIVE when it did not end in time.
@@ -141,9 +149,7 @@ std::string outputOf(const std::filesystem::path& file) { return test::readFile(
 
 // Waits until the output holds `text` or the program ends.
 bool waitForOutput(const Program& program, const std::filesystem::path& file, const std::string& text) {
-    return program.waitForWindow([&](DWORD) {
-               return outputOf(file).find(text) != std::string::npos ? HWND_DESKTOP : nullptr;
-           }) != nullptr;
+    return program.waitFor([&] { return outputOf(file).find(text) != std::string::npos; });
 }
 
 // A message sent the way the system sends it, waited for as long as the receiver takes; its answer.
@@ -218,6 +224,8 @@ struct EndRequest {
     LPARAM lParam;
     const char* line;
 };
+
+void PrintTo(const EndRequest& request, std::ostream* out) { *out << request.name; }
 
 class EndTest : public ProgramTest, public ::testing::WithParamInterface<EndRequest> {};
 
