@@ -9,9 +9,7 @@ namespace {
 
 class CloseStore : public StoreTest {
 protected:
-    std::filesystem::path writeAheadLog() const {
-        return home_.dataFolder() / "qv_app.db-wal";
-    }
+    std::filesystem::path writeAheadLog() const { return home_.dataFolder() / "qv_app.db-wal"; }
 };
 
 TEST_F(CloseStore, LeavesTheWritesInTheFileAndRefusesLaterUse) {

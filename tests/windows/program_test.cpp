@@ -255,11 +255,11 @@ TEST_P(EndTest, StopsTheCoreAndClosesTheStoreBeforeItAnswersThenEnds) {
     EXPECT_NE(lines.find("Store closed"), std::string::npos) << lines;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Requests, EndTest,
-    ::testing::Values(EndRequest{"LogOff", WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, "The Windows session is ending"},
-                      EndRequest{"Installer", WM_CLOSE, 0, 0, "Asked to quit"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Requests, EndTest,
+                         ::testing::Values(EndRequest{"LogOff", WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF,
+                                                      "The Windows session is ending"},
+                                           EndRequest{"Installer", WM_CLOSE, 0, 0, "Asked to quit"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace qv
