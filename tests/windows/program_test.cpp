@@ -116,10 +116,10 @@ HWND dialogOf(DWORD id) {
     return search.found;
 }
 
-// The message-only window a running instance listens on for later starts.
-HWND instanceListenerOf(DWORD id) {
-    for (HWND window = FindWindowExW(HWND_MESSAGE, nullptr, L"QuorvaneDesktopInstance", nullptr); window != nullptr;
-         window = FindWindowExW(HWND_MESSAGE, window, L"QuorvaneDesktopInstance", nullptr)) {
+// The window of class `className` under `parent` (HWND_MESSAGE, or null for top-level windows) of process `id`.
+HWND windowOf(HWND parent, const wchar_t* className, DWORD id) {
+    for (HWND window = FindWindowExW(parent, nullptr, className, nullptr); window != nullptr;
+         window = FindWindowExW(parent, window, className, nullptr)) {
         DWORD owner = 0;
         GetWindowThreadProcessId(window, &owner);
         if (owner == id) return window;
@@ -127,16 +127,11 @@ HWND instanceListenerOf(DWORD id) {
     return nullptr;
 }
 
+// The message-only window a running instance listens on for later starts.
+HWND instanceListenerOf(DWORD id) { return windowOf(HWND_MESSAGE, L"QuorvaneDesktopInstance", id); }
+
 // The hidden top-level window that process `id` answers the end of the session with.
-HWND sessionWindowOf(DWORD id) {
-    for (HWND window = FindWindowExW(nullptr, nullptr, L"QuorvaneDesktopSession", nullptr); window != nullptr;
-         window = FindWindowExW(nullptr, window, L"QuorvaneDesktopSession", nullptr)) {
-        DWORD owner = 0;
-        GetWindowThreadProcessId(window, &owner);
-        if (owner == id) return window;
-    }
-    return nullptr;
-}
+HWND sessionWindowOf(DWORD id) { return windowOf(nullptr, L"QuorvaneDesktopSession", id); }
 
 std::wstring textOf(HWND window) {
     wchar_t text[2048] = {};

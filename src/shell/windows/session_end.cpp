@@ -5,11 +5,10 @@
 #include <windows.h>
 
 #include <string_view>
-#include <thread>
 
 #include "core/log.h"
-#include "platform/windows/wide_text.h"
 #include "shell/termination.h"
+#include "shell/windows/hidden_window.h"
 
 namespace qv::shell {
 namespace {
@@ -53,26 +52,17 @@ LRESULT CALLBACK answer(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 }  // namespace
 
 void stopOnSessionEnd(ShellContext& session, std::function<void()> stop) {
-    auto* end = new SessionEnd{session, std::move(stop)};
-    std::thread([end] {
-        WNDCLASSEXW windowClass{};
-        windowClass.cbSize = sizeof(windowClass);
-        windowClass.lpfnWndProc = answer;
-        windowClass.hInstance = GetModuleHandleW(nullptr);
-        windowClass.lpszClassName = kSessionWindowClass;
-        RegisterClassExW(&windowClass);
-        // Top-level (a message-only window is not asked) and never shown; no task-bar button.
-        const HWND window = CreateWindowExW(WS_EX_TOOLWINDOW, kSessionWindowClass, L"Quorvane", WS_POPUP, 0, 0, 0, 0,
-                                            nullptr, nullptr, windowClass.hInstance, nullptr);
-        if (window == nullptr) {
-            log::out("⚠️ [SHELL] The end of the Windows session will not stop capture and sync first: {}",
-                     platform::windows_impl::lastErrorText());
-            return;
-        }
-        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(end));
-        MSG message;
-        while (GetMessageW(&message, nullptr, 0, 0) > 0) DispatchMessageW(&message);
-    }).detach();
+    // Top-level (a message-only window is not asked) and never shown; no task-bar button.
+    runHiddenWindow(
+        {.className = kSessionWindowClass,
+         .title = L"Quorvane",
+         .answer = answer,
+         .extendedStyle = WS_EX_TOOLWINDOW,
+         .style = WS_POPUP,
+         .state = new SessionEnd{session, std::move(stop)}},
+        [](const std::string& reason) {
+            log::out("⚠️ [SHELL] The end of the Windows session will not stop capture and sync first: {}", reason);
+        });
 }
 
 }  // namespace qv::shell
