@@ -6,6 +6,7 @@
 
 #include <string_view>
 
+#include "core/guarded.h"
 #include "core/log.h"
 #include "shell/termination.h"
 #include "shell/windows/hidden_window.h"
@@ -27,7 +28,7 @@ void stopAndQuit(SessionEnd& end, std::string_view why) {
     if (end.stopped) return;
     end.stopped = true;
     log::out("🛑 [SHELL] {} - stopping", why);
-    end.stop();
+    guarded("[SHELL] Stop before the end", [&] { end.stop(); });
     end.session.quit();
 }
 
