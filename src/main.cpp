@@ -46,6 +46,7 @@ int main(int argc, char* argv[]) {
             .methods = std::make_shared<const qv::bridge::MethodTable>(qv::boundMethods(app)),
             .startup = [app](qv::ShellContext& context) { app->startup(context); },
             .beforeClose = [app](qv::ShellContext& context) { return app->beforeClose(context); },
+            .stop = [app] { app->stopForEnd(); },
         };
     };
     options.instance = instance.get();

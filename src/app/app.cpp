@@ -142,9 +142,13 @@ void App::startup(ShellContext& context) {
         std::lock_guard lock(mutex_);
         folderVerified_ = verified;
     }
-    if (services_.monitor) services_.monitor->Start();
-    // The shell never ends the run on its own: the loop lasts as long as the process.
-    if (services_.sync) services_.sync->Start({});
+    {
+        std::lock_guard lifecycle(lifecycleMutex_);
+        if (stopped_) return;
+        if (services_.monitor) services_.monitor->Start();
+        // The loop lasts until the process ends, or stopForEnd.
+        if (services_.sync) services_.sync->Start({});
+    }
     if (services_.notifier) {
         (void)services_.notifier->notify("Quorvane", "Application started and monitoring active.", kAppIcon);
     }
@@ -229,6 +233,20 @@ bool App::beforeClose(ShellContext& context) {
     if (quitting_) return false;
     context.emit("close:confirmation", nlohmann::ordered_json::array({nullptr}));
     return true;
+}
+
+void App::stopForEnd() {
+    {
+        std::lock_guard lifecycle(lifecycleMutex_);
+        if (stopped_) return;
+        stopped_ = true;
+    }
+    quitting_ = true;
+    log::line("🛑 Stopping capture and sync before the end");
+    if (services_.sync) services_.sync->Stop();
+    if (services_.monitor) services_.monitor->Stop();
+    if (services_.db) services_.db->Close();
+    log::line("✅ [DB] Store closed");
 }
 
 ShellContext* App::context() const {

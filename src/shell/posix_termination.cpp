@@ -35,4 +35,8 @@ void endOnTermination(Frontend& frontend) {
     }).detach();
 }
 
+// A desktop session's end reaches a Linux process as SIGTERM (above, when headless) or as the loss of its display: no
+// request comes first that could be answered once the core has stopped.
+void stopOnSessionEnd(ShellContext& /*session*/, std::function<void()> /*stop*/) {}
+
 }  // namespace qv::shell

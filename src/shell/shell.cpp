@@ -60,6 +60,7 @@ Result<std::unique_ptr<LoopbackBridge>> startLoopbackBridge(const ShellOptions& 
 Status beginCore(const ShellOptions& options, const Core& core, EventHub& events, Session& session,
                  std::unique_ptr<LoopbackBridge>& bridge) {
     session.setBeforeClose(core.beforeClose);
+    if (core.stop) stopOnSessionEnd(session, core.stop);
     auto started = startLoopbackBridge(options, core, events);
     if (!started) return started.error();
     bridge = std::move(*started);

@@ -35,6 +35,9 @@ struct Core {
     std::function<void(ShellContext&)> startup;
     // Asked before the shell ends, for the close button and for quit requests alike; true keeps it running.
     std::function<bool(ShellContext&)> beforeClose;
+    // Stops the core's work in order and closes its store, returning when that is done; for an end that leaves no
+    // time after it. The shell's run then ends.
+    std::function<void()> stop;
 };
 
 struct ShellOptions {

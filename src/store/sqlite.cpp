@@ -111,6 +111,7 @@ ConnectionPool::Lease::~Lease() {
 Result<ConnectionPool::Lease> ConnectionPool::acquire() {
     {
         std::lock_guard lock(mutex_);
+        if (closed_) return Error("the store is closed");
         if (!idle_.empty()) {
             auto connection = std::move(idle_.back());
             idle_.pop_back();
@@ -124,7 +125,17 @@ Result<ConnectionPool::Lease> ConnectionPool::acquire() {
 
 void ConnectionPool::release(std::unique_ptr<Connection> connection) {
     std::lock_guard lock(mutex_);
-    idle_.push_back(std::move(connection));
+    // After close the connection ends here, as the lease goes.
+    if (!closed_) idle_.push_back(std::move(connection));
+}
+
+void ConnectionPool::close() {
+    std::vector<std::unique_ptr<Connection>> closing;
+    {
+        std::lock_guard lock(mutex_);
+        closed_ = true;
+        closing.swap(idle_);
+    }
 }
 
 }  // namespace qv::store

@@ -83,8 +83,12 @@ public:
         std::unique_ptr<Connection> connection_;
     };
 
+    // A connection, or an error once the pool is closed.
     Result<Lease> acquire();
     const std::filesystem::path& file() const { return file_; }
+    // Closes the idle connections now and each leased one when its lease ends; later acquires fail. The last
+    // connection to close checkpoints the write-ahead log into the file and removes it.
+    void close();
 
 private:
     void release(std::unique_ptr<Connection> connection);
@@ -93,6 +97,7 @@ private:
     std::chrono::milliseconds busyTimeout_;
     std::mutex mutex_;
     std::vector<std::unique_ptr<Connection>> idle_;
+    bool closed_ = false;
 };
 
 }  // namespace qv::store

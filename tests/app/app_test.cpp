@@ -261,6 +261,54 @@ TEST_F(AppTest, AnAbsurdCaptureIntervalRestoredAtStartupWaitsADayAtMost) {
     EXPECT_EQ(stored->CaptureInterval, 2147483647);
 }
 
+// A monitor whose loops wait on `sleeper` and whose hook is `hook`.
+std::shared_ptr<monitor::MonitorService> heldMonitor(std::shared_ptr<store::Database> db,
+                                                     std::shared_ptr<HoldingSleeper> sleeper,
+                                                     std::shared_ptr<test::FakeInputHook> hook) {
+    return std::make_shared<monitor::MonitorService>(monitor::MonitorDependencies{
+        .db = std::move(db),
+        .screens = std::make_shared<test::FakeScreens>(),
+        .idle = std::make_shared<test::FakeIdle>(),
+        .foreground = std::make_shared<test::FakeForeground>(),
+        .inputHook = std::move(hook),
+        .sleeper = std::move(sleeper),
+    });
+}
+
+TEST_F(AppTest, StopForEndStopsTheRunningWorkClosesTheStoreAndLetsTheShellEndUnasked) {
+    auto sleeper = std::make_shared<HoldingSleeper>();
+    auto hook = std::make_shared<test::FakeInputHook>();
+    auto sync = sync::SyncService::NewSyncService(db_, nullptr, nullptr);
+    auto app = std::make_shared<App>(
+        AppServices{.db = db_, .notifier = notifier_, .monitor = heldMonitor(db_, sleeper, hook), .sync = sync});
+    const auto output = printed([&] {
+        app->startup(context_);
+        // The sampler and the capture loop are waiting.
+        ASSERT_EQ(sleeper->waitsOnce(2).size(), 2u);
+        app->stopForEnd();
+    });
+    EXPECT_TRUE(printedInOrder(output, {"🛑 Stopping capture and sync before the end\n", "✅ [DB] Store closed\n"}));
+    EXPECT_EQ(hook->stops, 1);
+    const auto refused = db_->LoadCommonMode();
+    ASSERT_FALSE(refused);
+    EXPECT_NE(refused.error().message().find("the store is closed"), std::string::npos);
+    EXPECT_FALSE(app->beforeClose(context_)) << "no confirmation is asked any more";
+    EXPECT_TRUE(context_.events.empty());
+}
+
+TEST_F(AppTest, AStartupThatComesAfterStopForEndStartsNothing) {
+    auto sleeper = std::make_shared<HoldingSleeper>();
+    auto hook = std::make_shared<test::FakeInputHook>();
+    auto app = std::make_shared<App>(
+        AppServices{.db = db_, .notifier = notifier_, .monitor = heldMonitor(db_, sleeper, hook)});
+    printed([&] {
+        app->stopForEnd();
+        app->startup(context_);
+    });
+    EXPECT_EQ(hook->starts, 0);
+    EXPECT_TRUE(sleeper->waitsOnce(0).empty());
+}
+
 TEST_F(AppTest, StartupReportsStoreFailuresAndGoesOn) {
     for (const auto* table : {"profile_settings", "attendance_context", "device_settings", "common_mode"}) {
         ASSERT_TRUE(db_->exec(std::string("DROP TABLE ") + table));

@@ -1,13 +1,16 @@
 // qv-desktop.exe as a Windows program, run as a person would start it: on a PC without the WebView2 Runtime (Wine
 // has none) it says so in a message box and ends with a non-zero status before touching the store; its manifest's
-// DPI awareness is in force; a second start hands over to the running one and ends.
+// DPI awareness is in force; a second start hands over to the running one and ends; the end of the Windows session
+// (and an installer's request to quit) stops the core and closes its store before the answer.
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <thread>
 
@@ -59,15 +62,22 @@ public:
     bool started() const { return started_; }
     DWORD id() const { return process_.dwProcessId; }
 
-    // Waits until `found` gives a window of this process or the process ends; null when it never did.
-    HWND waitForWindow(const std::function<HWND(DWORD)>& found) const {
+    // Waits until `done` holds or the process ends; whether it held.
+    bool waitFor(const std::function<bool()>& done) const {
         const auto deadline = std::chrono::steady_clock::now() + kPatience;
         while (std::chrono::steady_clock::now() < deadline) {
-            if (HWND window = found(id())) return window;
+            if (done()) return true;
             // The process's end ends the wait early; otherwise this is the pace of the search.
-            if (WaitForSingleObject(process_.hProcess, 50) == WAIT_OBJECT_0) return found(id());
+            if (WaitForSingleObject(process_.hProcess, 50) == WAIT_OBJECT_0) return done();
         }
-        return nullptr;
+        return false;
+    }
+
+    // Waits until `found` gives a window of this process or the process ends; null when it never did.
+    HWND waitForWindow(const std::function<HWND(DWORD)>& found) const {
+        HWND window = nullptr;
+        waitFor([&] { return (window = found(id())) != nullptr; });
+        return window;
     }
 
     // The exit status, or STILL_ACTIVE when it did not end in time.
@@ -107,14 +117,15 @@ HWND dialogOf(DWORD id) {
     return search.found;
 }
 
-// The message-only window a running instance listens on for later starts. Each search runs on a new thread: Wine
-// keeps the message-only windows' parent a thread first saw, and the desktop that held it may have closed since
-// (Wine closes a desktop a moment after its last program ends, as the previous test's did).
-HWND instanceListenerOf(DWORD id) {
+// The window of class `className` under `parent` (HWND_MESSAGE, or null for top-level windows) of process `id`.
+// Each search runs on a new thread: Wine keeps the message-only windows' parent a thread first saw, and the desktop
+// that held it may have closed since (Wine closes a desktop a moment after its last program ends, as the previous
+// test's did).
+HWND windowOf(HWND parent, const wchar_t* className, DWORD id) {
     HWND found = nullptr;
-    std::thread([id, &found] {
-        for (HWND window = FindWindowExW(HWND_MESSAGE, nullptr, L"QuorvaneDesktopInstance", nullptr); window != nullptr;
-             window = FindWindowExW(HWND_MESSAGE, window, L"QuorvaneDesktopInstance", nullptr)) {
+    std::thread([&] {
+        for (HWND window = FindWindowExW(parent, nullptr, className, nullptr); window != nullptr;
+             window = FindWindowExW(parent, window, className, nullptr)) {
             DWORD owner = 0;
             GetWindowThreadProcessId(window, &owner);
             if (owner == id) {
@@ -126,6 +137,12 @@ HWND instanceListenerOf(DWORD id) {
     return found;
 }
 
+// The message-only window a running instance listens on for later starts.
+HWND instanceListenerOf(DWORD id) { return windowOf(HWND_MESSAGE, L"QuorvaneDesktopInstance", id); }
+
+// The hidden top-level window that process `id` answers the end of the session with.
+HWND sessionWindowOf(DWORD id) { return windowOf(nullptr, L"QuorvaneDesktopSession", id); }
+
 std::wstring textOf(HWND window) {
     wchar_t text[2048] = {};
     GetWindowTextW(window, text, 2048);
@@ -135,8 +152,28 @@ std::wstring textOf(HWND window) {
 // The waits below need the output to be complete: it is read after the program has ended.
 std::string outputOf(const std::filesystem::path& file) { return test::readFile(file); }
 
+// Waits until the output holds `text` or the program ends.
+bool waitForOutput(const Program& program, const std::filesystem::path& file, const std::string& text) {
+    return program.waitFor([&] { return outputOf(file).find(text) != std::string::npos; });
+}
+
+// A message sent the way the system sends it, waited for as long as the receiver takes; its answer.
+std::optional<LRESULT> send(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    DWORD_PTR answer = 0;
+    if (SendMessageTimeoutW(window, message, wParam, lParam, SMTO_ABORTIFHUNG, 60000, &answer) == 0) {
+        return std::nullopt;
+    }
+    return static_cast<LRESULT>(answer);
+}
+
 class ProgramTest : public ::testing::Test {
 protected:
+    // Started headless (without the runtime a start with a window would end at its message box).
+    std::unique_ptr<Program> startHeadless(const std::filesystem::path& output) {
+        test::ScopedEnv headless("QV_HEADLESS", "1");
+        return std::make_unique<Program>(output);
+    }
+
     test::TempHome home_;
     test::ScopedEnv headless_{"QV_HEADLESS", std::nullopt};
 };
@@ -169,12 +206,7 @@ TEST_F(ProgramTest, WithoutTheRuntimeItSaysWhatToInstallAndEndsWithoutTouchingTh
 
 TEST_F(ProgramTest, ASecondStartAsksTheRunningOneToShowItsWindowAndEnds) {
     const auto firstOutput = home_.path() / "first.txt";
-    std::optional<Program> first;
-    {
-        // The first runs headless: without the runtime a start with a window would end at its message box.
-        test::ScopedEnv headless("QV_HEADLESS", "1");
-        first.emplace(firstOutput);
-    }
+    const auto first = startHeadless(firstOutput);
     ASSERT_TRUE(first->started());
     ASSERT_NE(first->waitForWindow(instanceListenerOf), nullptr) << outputOf(firstOutput);
 
@@ -188,6 +220,51 @@ TEST_F(ProgramTest, ASecondStartAsksTheRunningOneToShowItsWindowAndEnds) {
     EXPECT_NE(outputOf(firstOutput).find("Another start asked for the window - showing it"), std::string::npos)
         << outputOf(firstOutput);
 }
+
+// How the end reaches the program: the message, its parameters and the line it prints.
+struct EndRequest {
+    const char* name;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+    const char* line;
+};
+
+void PrintTo(const EndRequest& request, std::ostream* out) { *out << request.name; }
+
+class EndTest : public ProgramTest, public ::testing::WithParamInterface<EndRequest> {};
+
+TEST_P(EndTest, StopsTheCoreAndClosesTheStoreBeforeItAnswersThenEnds) {
+    const auto output = home_.path() / "output.txt";
+    const auto program = startHeadless(output);
+    ASSERT_TRUE(program->started());
+    const HWND window = program->waitForWindow(sessionWindowOf);
+    ASSERT_NE(window, nullptr) << outputOf(output);
+    // Start-up has restored the store and goes on to start the services.
+    ASSERT_TRUE(waitForOutput(*program, output, "AWS service not available")) << outputOf(output);
+    const auto writeAheadLog = home_.dataFolder() / "qv_app.db-wal";
+    ASSERT_TRUE(std::filesystem::exists(writeAheadLog));
+
+    // The system asks first; an end of session that another program refused changes nothing.
+    EXPECT_EQ(send(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF), TRUE);
+    EXPECT_EQ(send(window, WM_ENDSESSION, FALSE, ENDSESSION_LOGOFF), 0);
+    EXPECT_EQ(outputOf(output).find("stopping"), std::string::npos) << outputOf(output);
+
+    const EndRequest& end = GetParam();
+    ASSERT_TRUE(send(window, end.message, end.wParam, end.lParam).has_value());
+    // Answered: the store is closed already, its log merged into the file.
+    EXPECT_FALSE(std::filesystem::exists(writeAheadLog));
+    EXPECT_EQ(program->waitForExit(), 0u);
+    const std::string lines = outputOf(output);
+    EXPECT_NE(lines.find(end.line), std::string::npos) << lines;
+    EXPECT_NE(lines.find("Store closed"), std::string::npos) << lines;
+}
+
+INSTANTIATE_TEST_SUITE_P(Requests, EndTest,
+                         ::testing::Values(EndRequest{"LogOff", WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF,
+                                                      "The Windows session is ending"},
+                                           EndRequest{"Installer", WM_CLOSE, 0, 0, "Asked to quit"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace qv

@@ -1,62 +1,13 @@
-// The Windows core (qv-desktop.exe, headless under Wine) through one working day against the simulator and s3rver
-// on Linux: the page, served by the core's loopback bridge, signs in, registers the PC and clocks in; the core
-// captures Wine's desktop, and one sync pass puts the shrunk screenshot in the store and records it at the service;
-// a second start on the same data folder ends at once.
+// The Windows core from its build folder through one working day (support/headless-day.ts); a second start on the
+// same data folder ends at once.
 import { describe, expect, it } from 'vitest';
-import { recordAction, signIn } from '../system/support/pages';
-import { eventually } from '../system/support/stack';
 import { useSystem } from '../system/support/system';
-
-interface ScreenshotRecord {
-  day_identifier: string;
-  screen_urls: string[];
-}
-
-interface Row {
-  upload_status: string;
-  screen_paths: string;
-  day_identifier: string;
-}
+import { headlessDay } from './support/headless-day';
 
 const system = useSystem();
 
 describe('the Windows core under Wine', () => {
-  it('signs in through the bridge and sets the attendance context after clocking in', async () => {
-    await system.page.goto(system.core.pageUrl);
-    await signIn(system.page);
-    await system.page.getByText('Hello Alice Moreau').waitFor();
-    const devices = await system.peers.sim.inspect<{ os: string }[]>('devices');
-    expect(devices.map((d) => d.os)).toEqual(['Windows']);
-
-    await recordAction(system.page, /clock in/i);
-    await system.page.getByText(/clock in recorded successfully/i).waitFor();
-    await system.page.getByRole('button', { name: 'OK' }).click();
-    await system.core.waitForLine(/\[MONITOR\] Attendance status 'Working', Day ID set/);
-  });
-
-  it('captures the display and syncs it: the object in the store, the record at the service', async () => {
-    await system.core.waitForLine(/\[CAPTURE\] \d+ screenshot\(s\) saved/, { timeoutMs: 90_000 });
-    const synced = await eventually('a synced row', () => {
-      const rows = system.core.query<Row>("SELECT * FROM activities WHERE upload_status = 'success'");
-      return rows.length > 0 ? rows : undefined;
-    }, 90_000);
-    const records = await system.peers.sim.inspect<ScreenshotRecord[]>('screenshots');
-    expect(records.length).toBeGreaterThanOrEqual(synced.length);
-    expect(records[0].day_identifier).toBe(synced[0].day_identifier);
-    // The synced row's files are gone (captures go on meanwhile, so others may be there).
-    const files = system.core.screenshotFiles();
-    for (const path of JSON.parse(synced[0].screen_paths) as string[]) {
-      expect(files).not.toContain(path.split('\\').pop());
-    }
-    for (const url of records[0].screen_urls) {
-      const object = await system.peers.store.fetchPublic(url);
-      expect(object.status, url).toBe(200);
-      expect(object.headers.get('content-type')).toBe('image/png');
-      // Wine shows Xvfb's 3840 × 1080 screen as one display: shrunk to 60 % per side.
-      const png = Buffer.from(await object.arrayBuffer());
-      expect([png.readUInt32BE(16), png.readUInt32BE(20)]).toEqual([2304, 648]);
-    }
-  });
+  headlessDay(system);
 
   it('ends a second start on the same data folder at once, and the first one goes on', async () => {
     const printed = await system.core.startAgain();

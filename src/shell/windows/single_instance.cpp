@@ -7,11 +7,11 @@
 
 #include <cstdint>
 #include <mutex>
-#include <thread>
 
 #include "core/log.h"
 #include "core/path_text.h"
 #include "platform/windows/wide_text.h"
+#include "shell/windows/hidden_window.h"
 
 namespace qv::shell {
 namespace {
@@ -49,27 +49,16 @@ LRESULT CALLBACK listen(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     return 1;
 }
 
-// The listener's window and message loop, on a thread of their own so that they answer whatever the main thread
-// does (a headless run waits without a message loop).
+// The listener's window, answering whatever the main thread does (a headless run waits without a message loop).
 void startListening(Listener& listener, std::wstring name) {
-    std::thread([&listener, name = std::move(name)] {
-        WNDCLASSEXW windowClass{};
-        windowClass.cbSize = sizeof(windowClass);
-        windowClass.lpfnWndProc = listen;
-        windowClass.hInstance = GetModuleHandleW(nullptr);
-        windowClass.lpszClassName = kListenerClass;
-        RegisterClassExW(&windowClass);
-        const HWND window = CreateWindowExW(0, kListenerClass, name.c_str(), 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                            windowClass.hInstance, nullptr);
-        if (window == nullptr) {
-            log::out("⚠️ [SHELL] A later start cannot hand over to this one: {}",
-                     platform::windows_impl::lastErrorText());
-            return;
-        }
-        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&listener));
-        MSG message;
-        while (GetMessageW(&message, nullptr, 0, 0) > 0) DispatchMessageW(&message);
-    }).detach();
+    runHiddenWindow({.className = kListenerClass,
+                     .title = std::move(name),
+                     .answer = listen,
+                     .parent = HWND_MESSAGE,
+                     .state = &listener},
+                    [](const std::string& reason) {
+                        log::out("⚠️ [SHELL] A later start cannot hand over to this one: {}", reason);
+                    });
 }
 
 // True when the running instance took the request to show its window.

@@ -13,6 +13,8 @@ export interface Running {
   waitForLine(pattern: RegExp, options?: { timeoutMs?: number; from?: number }): Promise<RegExpMatchArray>;
   /** Sends the signal and waits for the end; gives the exit code (null when a signal ended it). */
   stop(signal?: NodeJS.Signals, timeoutMs?: number): Promise<number | null>;
+  /** Waits for it to end by itself; gives the exit code (null when a signal ended it), fails after `timeoutMs`. */
+  ended(timeoutMs?: number): Promise<number | null>;
   exited(): boolean;
 }
 
@@ -73,6 +75,8 @@ export function startProcess(
       attempt();
     });
 
+  const ended = (timeoutMs: number, after: string) => until(() => exitCode, timeoutMs, `end ${after}`);
+
   return {
     name,
     pid: child.pid,
@@ -92,22 +96,11 @@ export function startProcess(
     async stop(signal = 'SIGTERM', timeoutMs = 30_000) {
       if (exitCode !== undefined) return exitCode;
       child.kill(signal);
-      await new Promise<void>((resolve, reject) => {
-        const timer = setTimeout(() => {
-          child.kill('SIGKILL');
-          reject(new Error(`${name} did not end within ${timeoutMs} ms of ${signal}; it printed:\n${printed}`));
-        }, timeoutMs);
-        const check = () => {
-          if (exitCode === undefined) return;
-          clearTimeout(timer);
-          waiters.delete(check);
-          resolve();
-        };
-        waiters.add(check);
-        check();
+      return ended(timeoutMs, `after ${signal}`).finally(() => {
+        if (exitCode === undefined) child.kill('SIGKILL');
       });
-      return exitCode ?? null;
     },
+    ended: (timeoutMs = 30_000) => ended(timeoutMs, 'by itself'),
     exited: () => exitCode !== undefined,
   };
 }

@@ -353,6 +353,11 @@ export class Core {
     return this.process!.stop('SIGTERM');
   }
 
+  /** Waits for the process to end by itself (asked to by something else than the test). */
+  ended(timeoutMs = 60_000): Promise<number | null> {
+    return this.process!.ended(timeoutMs);
+  }
+
   /** Ends the process at once, as a crash or power loss would. */
   kill(): Promise<number | null> {
     return this.process!.stop('SIGKILL');
