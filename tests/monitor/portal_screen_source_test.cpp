@@ -4,10 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <chrono>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
+#include "imaging/png_codec.h"
+#include "monitor/monitor_fakes.h"
+#include "monitor/monitor_service.h"
+#include "monitor/pipewire_test_source.h"
 #include "monitor/wayland_session.h"
+#include "platform/data_protector.h"
 
 namespace qv::platform {
 namespace {
@@ -100,6 +109,113 @@ TEST_F(PortalScreenSource, WithoutAPortalCaptureIsUnavailableAndTriedAgainLater)
     EXPECT_EQ(screens->activeDisplayCount(), 1);
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(screens->unavailableReason(), "");
+}
+
+// A monitor on a real store in a temporary home, over the given screens, with the gate open.
+struct PortalMonitor {
+    explicit PortalMonitor(std::unique_ptr<ScreenSource> screens) {
+        testing::internal::CaptureStdout();
+        auto opened = store::InitDB(makeDataProtector(home.dataFolder()));
+        EXPECT_TRUE(opened.ok());
+        db = *opened;
+        monitor = std::make_unique<monitor::MonitorService>(
+            monitor::MonitorDependencies{.db = db,
+                                         .screens = std::move(screens),
+                                         .idle = std::make_shared<test::FakeIdle>(),
+                                         .foreground = std::make_shared<test::FakeForeground>(),
+                                         .inputHook = std::make_shared<test::FakeInputHook>(),
+                                         .emit = [this](const std::string& name, const nlohmann::json& argument) {
+                                             events.push_back(name + " " + argument.dump());
+                                         }});
+        monitor->SetProfileUUIDs("company-p", "branch-p", "employee-p");
+        monitor->SetDayIdentifier("day-p");
+        monitor->SetDeviceSettings(true, 5);
+        testing::internal::GetCapturedStdout();
+    }
+
+    std::vector<std::string> screenPaths() {
+        std::vector<std::string> rows;
+        auto connection = db->Conn();
+        EXPECT_TRUE(connection.ok());
+        EXPECT_TRUE((*connection)
+                        ->query("SELECT screen_paths FROM activities", {},
+                                [&](const store::Row& row) {
+                                    rows.push_back(*row.text(0));
+                                    return Status{};
+                                })
+                        .ok());
+        return rows;
+    }
+
+    test::TempHome home;
+    std::shared_ptr<store::Database> db;
+    std::vector<std::string> events;
+    std::unique_ptr<monitor::MonitorService> monitor;
+};
+
+TEST_F(PortalScreenSource, ARefusedPortalLeavesNoRowAndTellsThePageCaptureIsUnavailable) {
+    auto portal = startPortal("refuse");
+    PortalMonitor watched(makePortalScreenSource(grants_.store()));
+    testing::internal::CaptureStdout();
+    watched.monitor->CaptureActivity();
+    const std::string output = testing::internal::GetCapturedStdout();
+    EXPECT_NE(output.find("⚠️ [CAPTURE] Screen capture unavailable - no screenshots are taken: the user did not "
+                          "allow sharing the screen"),
+              std::string::npos)
+        << output;
+    EXPECT_TRUE(watched.screenPaths().empty());
+    EXPECT_FALSE(std::filesystem::exists(watched.home.dataFolder() / "screenshots") &&
+                 !std::filesystem::is_empty(watched.home.dataFolder() / "screenshots"));
+    EXPECT_NE(std::find(watched.events.begin(), watched.events.end(),
+                        R"x(screenshot:status "Disabled (screen capture unavailable)")x"),
+              watched.events.end());
+    EXPECT_FALSE(watched.monitor->captureGate().open);
+}
+
+TEST_F(PortalScreenSource, OneFrameOfEachSharedStreamBecomesAPngInItsColours) {
+    BackgroundProcess pipewire({"pipewire"});
+    ASSERT_TRUE(bus_.waitForName("org.freedesktop.DBus"));
+    for (int attempt = 0; attempt < 500 && !std::filesystem::exists(runtime_.path() / "pipewire-0"); ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_TRUE(std::filesystem::exists(runtime_.path() / "pipewire-0")) << "PipeWire did not start";
+    BackgroundProcess wireplumber({"wireplumber"});
+    struct SourceStop {
+        void operator()(qv_test_source* source) const { qv_test_source_stop(source); }
+    };
+    std::unique_ptr<qv_test_source, SourceStop> stream(qv_test_source_start(64, 48, 0xC01020));
+    ASSERT_NE(stream, nullptr);
+    const std::uint32_t node = qv_test_source_node(stream.get());
+    ASSERT_NE(node, 0u);
+    test::writeFile(runtime_.path() / "portal-state.json.node", std::to_string(node));
+    auto portal = startPortal("grant");
+
+    testing::internal::CaptureStdout();
+    auto screens = makePortalScreenSource(grants_.store());
+    const int displays = screens->activeDisplayCount();
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(displays, 1) << screens->unavailableReason();
+    PortalMonitor watched(std::move(screens));
+    testing::internal::CaptureStdout();
+    watched.monitor->CaptureActivity();
+    const std::string output = testing::internal::GetCapturedStdout();
+
+    const auto rows = watched.screenPaths();
+    ASSERT_EQ(rows.size(), 1u) << output;
+    const auto files = nlohmann::json::parse(rows[0]).get<std::vector<std::string>>();
+    ASSERT_EQ(files.size(), 1u);
+    auto image = imaging::decodePngFile(files[0]);
+    ASSERT_TRUE(image.ok()) << image.error().message();
+    ASSERT_EQ(image->width, 64);
+    ASSERT_EQ(image->height, 48);
+    for (int y = 0; y < image->height; ++y) {
+        for (int x = 0; x < image->width; ++x) {
+            const std::uint8_t* pixel = image->row(y) + 4 * x;
+            ASSERT_EQ((std::array<int, 4>{pixel[0], pixel[1], pixel[2], pixel[3]}),
+                      (std::array<int, 4>{0xC0, 0x10, 0x20, 0xFF}))
+                << x << "," << y;
+        }
+    }
 }
 
 TEST(PortalScreenSourceWithoutBus, SaysThereIsNoSessionBus) {

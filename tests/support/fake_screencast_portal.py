@@ -3,7 +3,8 @@
 
   fake_screencast_portal.py grant|refuse STATE_FILE
 
-"grant" answers every request and shares one monitor (PipeWire node 42, the remote a socket that leads nowhere);
+"grant" answers every request and shares one monitor: the PipeWire node named in STATE_FILE.node (else 42), through
+a connection to the PipeWire daemon of XDG_RUNTIME_DIR (else a socket that leads nowhere);
 "refuse" answers Start as a person who closed the dialog does. A Start whose SelectSources carried a restore token
 this portal issued before (kept in STATE_FILE across runs) shows no dialog; any other Start counts one. Each Start
 appends one line to STATE_FILE.log: "dialog" or "restored", then the persist_mode asked for. Prints "ready" once
@@ -57,8 +58,13 @@ def respond(connection, sender, path, code, results):
 def on_call(connection, sender, path, interface, method, parameters, invocation):
     args = parameters.unpack()
     if method == "OpenPipeWireRemote":
-        ours, theirs = socket.socketpair()
-        remotes.append(ours)
+        daemon = os.path.join(os.environ.get("XDG_RUNTIME_DIR", "/nonexistent"), "pipewire-0")
+        if os.path.exists(daemon):
+            theirs = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+            theirs.connect(daemon)
+        else:
+            ours, theirs = socket.socketpair()
+            remotes.append(ours)
         fds = Gio.UnixFDList.new_from_array([theirs.detach()])
         invocation.return_value_with_unix_fd_list(GLib.Variant("(h)", (0,)), fds)
         return
@@ -84,7 +90,8 @@ def on_call(connection, sender, path, interface, method, parameters, invocation)
         token = "grant-%d" % (len(state["issued"]) + 1)
         state["issued"].append(token)
         json.dump(state, open(state_file, "w"))
-        streams = [(42, {"size": GLib.Variant("(ii)", (640, 480))})]
+        node = int(open(state_file + ".node").read()) if os.path.exists(state_file + ".node") else 42
+        streams = [(node, {"size": GLib.Variant("(ii)", (640, 480))})]
         respond(connection, sender, handle, 0, {"streams": GLib.Variant("a(ua{sv})", streams),
                                                "restore_token": GLib.Variant("s", token)})
 
