@@ -218,6 +218,37 @@ TEST_F(PortalScreenSource, OneFrameOfEachSharedStreamBecomesAPngInItsColours) {
     }
 }
 
+TEST_F(PortalScreenSource, WithoutScreenCastTheScreenshotPortalGivesTheWholeDesktopAsOneDisplay) {
+    imaging::RgbaImage desktop(8, 6);
+    for (std::size_t i = 0; i < desktop.pixels.size(); i += 4) {
+        desktop.pixels[i] = 0x20, desktop.pixels[i + 1] = 0x40, desktop.pixels[i + 2] = 0xE0,
+        desktop.pixels[i + 3] = 0xFF;
+    }
+    auto png = imaging::encodePngToBytes(desktop);
+    ASSERT_TRUE(png.ok());
+    test::writeFile(runtime_.path() / "portal-state.json.png", *png);
+    auto portal = startPortal("screenshot-only");
+
+    auto screens = makePortalScreenSource(grants_.store());
+    testing::internal::CaptureStdout();
+    const int displays = screens->activeDisplayCount();
+    const std::string output = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(displays, 1) << screens->unavailableReason();
+    EXPECT_EQ(output,
+              "🖥️ [CAPTURE] No screen-cast portal - the whole desktop is taken through the screenshot portal\n");
+    for (int round = 1; round <= 2; ++round) {
+        auto image = screens->capture(0);
+        ASSERT_TRUE(image.ok()) << image.error().message();
+        EXPECT_EQ(image->width, 8);
+        EXPECT_EQ(image->height, 6);
+        EXPECT_EQ(image->pixels, desktop.pixels);
+        // The portal's file of each request is read once and removed.
+        EXPECT_FALSE(
+            std::filesystem::exists(runtime_.path() / ("portal-state.json." + std::to_string(round) + ".png")));
+    }
+    EXPECT_TRUE(grants_.saved.empty());
+}
+
 TEST(PortalScreenSourceWithoutBus, SaysThereIsNoSessionBus) {
     test::ScopedEnv noBus("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/qv-no-bus");
     MemoryGrants grants;

@@ -1,17 +1,19 @@
 #!/usr/bin/python3
 """A stand-in for the desktop portal's ScreenCast interface on a private session bus, for tests.
 
-  fake_screencast_portal.py grant|refuse STATE_FILE
+  fake_screencast_portal.py grant|refuse|screenshot-only STATE_FILE
 
 "grant" answers every request and shares one monitor: the PipeWire node named in STATE_FILE.node (else 42), through
 a connection to the PipeWire daemon of XDG_RUNTIME_DIR (else a socket that leads nowhere);
 "refuse" answers Start as a person who closed the dialog does. A Start whose SelectSources carried a restore token
 this portal issued before (kept in STATE_FILE across runs) shows no dialog; any other Start counts one. Each Start
-appends one line to STATE_FILE.log: "dialog" or "restored", then the persist_mode asked for. Prints "ready" once
-the name is owned.
+appends one line to STATE_FILE.log: "dialog" or "restored", then the persist_mode asked for. "screenshot-only"
+offers no ScreenCast but the Screenshot interface, answering each request with the PNG file STATE_FILE.png (a
+fresh copy each time, as the portal writes one per request). Prints "ready" once the name is owned.
 """
 import json
 import os
+import shutil
 import socket
 import sys
 
@@ -33,6 +35,12 @@ INTERFACE = """
     </method>
     <property name="version" type="u" access="read"/>
     <property name="AvailableSourceTypes" type="u" access="read"/>
+  </interface>
+  <interface name="org.freedesktop.portal.Screenshot">
+    <method name="Screenshot">
+      <arg type="s" direction="in"/><arg type="a{sv}" direction="in"/><arg type="o" direction="out"/>
+    </method>
+    <property name="version" type="u" access="read"/>
   </interface>
 </node>
 """
@@ -79,6 +87,11 @@ def on_call(connection, sender, path, interface, method, parameters, invocation)
     elif method == "SelectSources":
         sessions[args[0]] = options
         respond(connection, sender, handle, 0, {})
+    elif method == "Screenshot":
+        taken = "%s.%d.png" % (state_file, len(state["issued"]) + 1)
+        state["issued"].append(taken)
+        shutil.copyfile(state_file + ".png", taken)
+        respond(connection, sender, handle, 0, {"uri": GLib.Variant("s", "file://" + taken)})
     elif method == "Start":
         selected = sessions.get(args[0], {})
         restored = selected.get("restore_token") in state["issued"]
@@ -102,7 +115,8 @@ def on_property(connection, sender, path, interface, name):
 
 def on_bus(connection, name):
     node = Gio.DBusNodeInfo.new_for_xml(INTERFACE)
-    connection.register_object("/org/freedesktop/portal/desktop", node.interfaces[0], on_call, on_property, None)
+    offered = node.interfaces[1] if mode == "screenshot-only" else node.interfaces[0]
+    connection.register_object("/org/freedesktop/portal/desktop", offered, on_call, on_property, None)
 
 
 def on_name(connection, name):
