@@ -17,6 +17,7 @@
 #include "monitor/pipewire_test_source.h"
 #include "monitor/wayland_session.h"
 #include "platform/data_protector.h"
+#include "support/eventually.h"
 
 namespace qv::platform {
 namespace {
@@ -175,10 +176,8 @@ TEST_F(PortalScreenSource, ARefusedPortalLeavesNoRowAndTellsThePageCaptureIsUnav
 TEST_F(PortalScreenSource, OneFrameOfEachSharedStreamBecomesAPngInItsColours) {
     BackgroundProcess pipewire({"pipewire"});
     ASSERT_TRUE(bus_.waitForName("org.freedesktop.DBus"));
-    for (int attempt = 0; attempt < 500 && !std::filesystem::exists(runtime_.path() / "pipewire-0"); ++attempt) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    ASSERT_TRUE(std::filesystem::exists(runtime_.path() / "pipewire-0")) << "PipeWire did not start";
+    ASSERT_TRUE(test::eventually([&] { return std::filesystem::exists(runtime_.path() / "pipewire-0"); }))
+        << "PipeWire did not start";
     BackgroundProcess wireplumber({"wireplumber"});
     struct SourceStop {
         void operator()(qv_test_source* source) const { qv_test_source_stop(source); }

@@ -8,22 +8,10 @@
 #include <stdexcept>
 #include <thread>
 
+#include "support/eventually.h"
 #include "support/process.h"
 
 namespace qv::test {
-namespace {
-
-// Waits for something another program makes (a socket, a bus name), up to ten seconds.
-template <typename Condition>
-bool eventually(Condition condition) {
-    for (int attempt = 0; attempt < 500; ++attempt) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
-}
-
-}  // namespace
 
 RuntimeFolder::RuntimeFolder() {
     std::string pattern = (std::filesystem::temp_directory_path() / "qv-wayland-XXXXXX").string();
