@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Reads a CTest JUnit report and prints "<label>: N passed, N failed[, N skipped]"; exits 1 when anything failed.
+"""Reads a CTest JUnit report (or a GoogleTest XML report) and prints "<label>: N passed, N failed[, N skipped]"; exits 1 when anything failed.
 
 Each failed test is also named on stderr as "<label> failed test: <name>", for scripts/test's closing list.
 Usage: ctest-junit-summary.py <label> <report.xml>
@@ -15,6 +15,8 @@ if not os.path.exists(path):
     sys.exit(1)
 suite = ET.parse(path).getroot()
 tests, failures, errors, skipped = (int(suite.get(k, 0)) for k in ("tests", "failures", "errors", "skipped"))
+if suite.get("skipped") is None:  # GoogleTest's own report marks skipped cases one by one
+    skipped = sum(1 for case in suite.iter("testcase") if case.get("result") == "skipped")
 for case in suite.iter("testcase"):
     if case.get("status") == "fail" or case.find("failure") is not None or case.find("error") is not None:
         print(f"{label} failed test: {case.get('name')}", file=sys.stderr)

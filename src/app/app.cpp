@@ -8,11 +8,8 @@
 
 #include "core/log.h"
 #include "monitor/screenshot_sweep.h"
-#include "platform/foreground_window.h"
 #include "platform/free_space.h"
-#include "platform/idle_time.h"
-#include "platform/input_hook.h"
-#include "platform/screen_source.h"
+#include "platform/monitor_sources.h"
 
 namespace qv {
 namespace {
@@ -32,6 +29,28 @@ int openFrontendErrorLog(const std::filesystem::path& file) {
     }
     if (errno != EEXIST) return -1;
     return ::open(file.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+}
+
+// The screen-sharing grant is kept sealed in the store; a grant that cannot be read is asked for again.
+platform::CaptureGrantStore storedCaptureGrant(const std::shared_ptr<store::Database>& db) {
+    return platform::CaptureGrantStore{
+        .load =
+            [db] {
+                auto grant = db->LoadScreenCastGrant();
+                if (!grant) {
+                    log::out("⚠️ [CAPTURE] The kept screen-sharing grant cannot be read: {}",
+                             grant.error().message());
+                    return std::optional<std::string>();
+                }
+                return *grant;
+            },
+        .save =
+            [db](const std::string& token) {
+                if (auto saved = db->SaveScreenCastGrant(token); !saved) {
+                    log::out("⚠️ [CAPTURE] {}", saved.error().message());
+                }
+            },
+    };
 }
 
 }  // namespace
@@ -87,12 +106,14 @@ std::shared_ptr<App> NewApp(std::shared_ptr<store::Database> db) {
         log::out("⚠️ AWS Service initialization failed: {}", aws.error().message());
     }
     services.screenshotAPI = std::make_shared<sync::ScreenshotAPIClient>(sync::ScreenshotAPIClient::defaultBaseURL());
+    auto sources = platform::makeMonitorSources(storedCaptureGrant(services.db));
+    services.activityUnavailable = sources.activityUnavailable;
     services.monitor = std::make_shared<monitor::MonitorService>(monitor::MonitorDependencies{
         .db = services.db,
-        .screens = platform::makeScreenSource(),
-        .idle = platform::makeIdleTimeSource(),
-        .foreground = platform::makeForegroundWindow(),
-        .inputHook = platform::makeInputHook(),
+        .screens = std::move(sources.screens),
+        .idle = std::move(sources.idle),
+        .foreground = std::move(sources.foreground),
+        .inputHook = std::move(sources.inputHook),
         .freeSpace = platform::makeFreeSpace(),
         .emit =
             [events = services.events, indicator = services.indicator](const std::string& name,

@@ -32,8 +32,9 @@ void eachBoundMethod(Bind&& bind) {
     bind("CheckDeviceRegistration", &Gateway::devices, &gateway::DeviceRegistry::CheckDeviceRegistration);
     bind("RegisterDevice", &Gateway::devices, &gateway::DeviceRegistry::RegisterDevice);
     bind("RegisterCommonDevice", &Gateway::devices, &gateway::DeviceRegistry::RegisterCommonDevice);
-    bind("CheckAccessibilityPermission", &Gateway::devices, &gateway::DeviceRegistry::CheckAccessibilityPermission);
-    bind("CheckScreenCapturePermission", &Gateway::devices, &gateway::DeviceRegistry::CheckScreenCapturePermission);
+    bind("CheckAccessibilityPermission", &App::CheckAccessibilityPermission);
+    bind("CheckScreenCapturePermission", &App::CheckScreenCapturePermission);
+    bind("GetMonitoringLimits", &App::GetMonitoringLimits);
     bind("RequestScreenCapturePermission", &Gateway::devices, &gateway::DeviceRegistry::RequestScreenCapturePermission);
     bind("OpenSystemSettings", &Gateway::devices, &gateway::DeviceRegistry::OpenSystemSettings);
     bind("GetEmployeeAnalytics", &Gateway::workforce, &gateway::WorkforceQueries::GetEmployeeAnalytics);

@@ -77,6 +77,17 @@ Result<std::filesystem::path> screenshotFile(const std::string& path, const std:
 
 }  // namespace
 
+bool App::CheckAccessibilityPermission(bool) { return services_.activityUnavailable.empty(); }
+
+bool App::CheckScreenCapturePermission() {
+    return !services_.monitor || services_.monitor->screenCaptureUnavailable().empty();
+}
+
+nlohmann::ordered_json App::GetMonitoringLimits() {
+    return {{"activity", services_.activityUnavailable},
+            {"screenshot", services_.monitor ? services_.monitor->screenCaptureUnavailable() : std::string()}};
+}
+
 Result<std::vector<store::Activity>> App::GetRecentActivities() {
     auto connection = services_.db->Conn();
     if (!connection) return connection.error();

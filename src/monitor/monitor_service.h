@@ -89,7 +89,10 @@ public:
     void SetProfileUUIDs(const std::string& company, const std::string& branch, const std::string& employee);
     // True when company, branch and employee are all known: a row always has an owner.
     bool HasProfile();
+    // The attendance gate, closed too while no screen can be captured at all (what the indicator shows).
     CaptureGate captureGate();
+    // Why the screens cannot be captured at all (the user refused, the system offers no way); empty while they can.
+    std::string screenCaptureUnavailable();
 
     // Starts the input counter, the application sampler and the capture loop, each on a thread of its own. Only the
     // first call starts anything.
@@ -124,8 +127,12 @@ private:
         std::map<std::string, std::int64_t> appUsage;
     };
 
+    // The gate of attendance, kiosk, permission, employee and disk.
+    CaptureGate attendanceGate();
     // Prints and emits why the attempt is skipped; true when the capture may go on.
     bool passesCaptureGate();
+    // Notes whether the screens can be captured at all, with one line and a new gate at each change; false when not.
+    bool screensAvailable(int displayCount);
     // Pauses capture while the data folder's file system has less room than the floor, and resumes it when there
     // is room again, with one console line and a new gate at each change. Nothing is deleted to make room.
     void checkDiskRoom();
@@ -166,6 +173,7 @@ private:
     bool commonMode_ = false;
     std::string attendanceStatus_;
     bool diskLow_ = false;
+    std::string screensUnavailable_;
 };
 
 }  // namespace qv::monitor

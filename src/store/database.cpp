@@ -99,6 +99,7 @@ Result<std::shared_ptr<Database>> InitDB(std::shared_ptr<platform::DataProtector
     }
     (void)db->exec(schema::kCreateDeviceSettings, {});
     (void)db->exec(schema::kCreateCommonMode, {});
+    (void)db->exec(schema::kCreateScreenCastGrant, {});
     return db;
 }
 

@@ -370,11 +370,5 @@ TEST_F(DeviceRegistryTest, KioskRegistrationFailures) {
     EXPECT_TRUE(profiles_.empty());
 }
 
-TEST_F(DeviceRegistryTest, PermissionsAreAlwaysGranted) {
-    EXPECT_TRUE(devices().CheckAccessibilityPermission(true));
-    EXPECT_TRUE(devices().CheckAccessibilityPermission(false));
-    EXPECT_TRUE(devices().CheckScreenCapturePermission());
-}
-
 }  // namespace
 }  // namespace qv::test

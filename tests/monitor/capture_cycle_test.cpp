@@ -284,6 +284,46 @@ TEST_F(CaptureCycle, AFailedAttemptStillConsumesTheCountsAndTheUsage) {
     }
 }
 
+TEST_F(CaptureCycle, ScreensThatCannotBeCapturedAtAllCloseTheGateOnceAndKeepThePeriod) {
+    openGate();
+    gatherActivity({"Editor"}, {4, 7, 7});
+    screens_->displays.clear();
+    screens_->unavailable = "the user did not allow sharing the screen";
+    takeEvents();
+    const auto gatesBefore = gates_.size();
+    const std::string first = printed([&] { monitor().CaptureActivity(); });
+    const std::string second = printed([&] { monitor().CaptureActivity(); });
+
+    const std::string line =
+        "⚠️ [CAPTURE] Screen capture unavailable - no screenshots are taken: the user did not allow sharing the "
+        "screen\n";
+    EXPECT_TRUE(first.ends_with(line)) << first;
+    EXPECT_EQ(second.find("unavailable"), std::string::npos) << second;
+    const std::vector<std::string> unavailableEvents = {
+        "screenshot:capturing true", R"x(screenshot:status "Disabled (screen capture unavailable)")x",
+        "screenshot:capturing false"};
+    EXPECT_EQ(takeEvents(),
+              (std::vector<std::string>{unavailableEvents[0], unavailableEvents[1], unavailableEvents[2],
+                                        unavailableEvents[0], unavailableEvents[1], unavailableEvents[2]}));
+    ASSERT_EQ(gates_.size(), gatesBefore + 1);
+    EXPECT_FALSE(gates_.back().open);
+    EXPECT_EQ(gates_.back().reason, "screen capture is unavailable: the user did not allow sharing the screen");
+    EXPECT_EQ(monitor().screenCaptureUnavailable(), "the user did not allow sharing the screen");
+    EXPECT_TRUE(rows().empty());
+
+    // Shared again: one line, the gate opens, and the row carries what was gathered meanwhile.
+    screens_->unavailable.clear();
+    screens_->displays = {solid(4, 4, 0, 0, 0)};
+    const std::string resumed = printed([&] { monitor().CaptureActivity(); });
+    EXPECT_NE(resumed.find("✅ [CAPTURE] Screen capture available again\n"), std::string::npos) << resumed;
+    EXPECT_TRUE(gates_.back().open);
+    const auto stored = rows();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].keys, 1);
+    EXPECT_EQ(stored[0].clicks, 2);
+    EXPECT_EQ(stored[0].appUsage, R"({"Editor":2})");
+}
+
 TEST_F(CaptureCycle, FileThatCannotBeCreatedIsReportedWithItsPath) {
     openGate();
     std::filesystem::create_directories(home_.dataFolder());

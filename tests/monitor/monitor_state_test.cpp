@@ -21,7 +21,8 @@ TEST_F(MonitorTest, SettersPrintTheirLinesAndKeepTheState) {
     const std::string longDay = "0123456789abcdefghij0123456789abcdef";
     for (const auto& c : std::vector<Case>{
              {"working with day", nothing, [&](Monitor& m) { m.SetAttendanceStatus("Working", longDay); },
-              "✅ [MONITOR] Attendance status 'Working', Day ID set (0123456789abcdefghij) - Screenshot capture active\n",
+              "✅ [MONITOR] Attendance status 'Working', Day ID set (0123456789abcdefghij) - Screenshot capture "
+              "active\n",
               "Working", true},
              {"active with short day", nothing, [](Monitor& m) { m.SetAttendanceStatus("Active", "d-12345"); },
               "✅ [MONITOR] Attendance status 'Active', Day ID set (d-12345) - Screenshot capture active\n", "Active",

@@ -101,6 +101,23 @@ TEST_F(SettingsRecords, TokensNeverReachTheFileOrTheConsoleInTheClear) {
     }
 }
 
+TEST_F(SettingsRecords, TheScreenSharingGrantIsKeptSealedAndReplacedByTheNextOne) {
+    auto none = db_->LoadScreenCastGrant();
+    ASSERT_TRUE(none) << none.error().message();
+    EXPECT_FALSE(none->has_value());
+
+    for (const std::string grant : {"restore-token-secret-one", "restore-token-secret-two"}) {
+        ASSERT_TRUE(db_->SaveScreenCastGrant(grant));
+        auto kept = db_->LoadScreenCastGrant();
+        ASSERT_TRUE(kept && kept->has_value());
+        EXPECT_EQ(**kept, grant);
+        const std::string stored = rawColumn("SELECT restore_token FROM screen_cast_grant");
+        EXPECT_EQ(stored.rfind(store::kProtectedTokenPrefix, 0), 0u) << stored;
+        EXPECT_EQ(stored.find("secret"), std::string::npos) << stored;
+    }
+    EXPECT_EQ(rawColumn("SELECT COUNT(*) FROM screen_cast_grant"), "1");
+}
+
 TEST_F(SettingsRecords, PlainTokensOfAnEarlierReleaseAreReadAndProtectedByTheNextSave) {
     auto connection = db_->Conn();
     ASSERT_TRUE((*connection)

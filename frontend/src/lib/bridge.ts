@@ -19,6 +19,12 @@ export interface LocationResult {
 }
 
 /** One activity row as the core sends it (the fields the front end reads). */
+/** Why this session cannot give activity (input counts, window titles) or screenshots; empty texts when it can. */
+export interface MonitoringLimits {
+  activity: string;
+  screenshot: string;
+}
+
 export interface ActivityRecord {
   id: number;
   timestamp: string;
@@ -66,6 +72,7 @@ export interface CoreMethods {
   CheckScreenCapturePermission(): Promise<boolean>;
   RequestScreenCapturePermission(): Promise<void>;
   CheckAccessibilityPermission(prompt: boolean): Promise<boolean>;
+  GetMonitoringLimits(): Promise<MonitoringLimits>;
   OpenSystemSettings(pane: string): Promise<void>;
   GetEmployeeAnalytics(branchUUID: string, accessToken: string): Promise<JsonObject>;
   GetEmployeeList(companyUUID: string, branchUUID: string): Promise<any>;

@@ -1,5 +1,5 @@
 // The permissions record and the checks that fill it.
-import { core } from './bridge';
+import { core, type MonitoringLimits } from './bridge';
 import { StorageKey, readText, writeText } from './storage';
 
 export type PermissionState = 'prompt' | 'granted' | 'denied';
@@ -75,6 +75,18 @@ export async function checkActivityPermission(prompt = false): Promise<Permissio
     return grantedOrDenied(await core.CheckAccessibilityPermission(prompt));
   } catch {
     return 'prompt';
+  }
+}
+
+export const NO_LIMITS: MonitoringLimits = { activity: '', screenshot: '' };
+
+/** What the core says this session cannot give; none when it cannot be asked. */
+export async function monitoringLimits(): Promise<MonitoringLimits> {
+  try {
+    const limits = await core.GetMonitoringLimits();
+    return { activity: limits?.activity ?? '', screenshot: limits?.screenshot ?? '' };
+  } catch {
+    return NO_LIMITS;
   }
 }
 

@@ -1,5 +1,5 @@
 // The state of AppShell and the flows that change it; the components only render it and forward user actions.
-import { core, onCoreEvent, reportError } from './bridge';
+import { core, onCoreEvent, reportError, type MonitoringLimits } from './bridge';
 import { decideAttendanceContext } from './attendanceContext';
 import {
   availableActionsFrom,
@@ -22,6 +22,8 @@ import {
   checkActivityPermission,
   checkScreenshotPermission,
   initialPermissions,
+  monitoringLimits,
+  NO_LIMITS,
   requestCamera,
   type PermissionName,
   type Permissions,
@@ -49,6 +51,9 @@ const TOKEN_REFRESH_MS = 300_000;
 const ANALYTICS_RELOAD_MS = 30_000;
 const PERMISSION_RECHECK_MS = 1_000;
 
+/** The capture status while no screen can be captured at all. */
+const SCREEN_CAPTURE_UNAVAILABLE = 'Disabled (screen capture unavailable)';
+
 export class Shell {
   screen = $state<Screen>('welcome');
   user = $state<DisplayUser>({ ...PLACEHOLDER_USER });
@@ -56,6 +61,8 @@ export class Shell {
   loggedInEmployeeId = $state('');
   livenessEnabled = $state(true);
   permissions = $state<Permissions>(initialPermissions());
+  /** What this session cannot give at all (a Wayland session: activity; a refused screen sharing: screenshots). */
+  monitoringLimits = $state<MonitoringLimits>(NO_LIMITS);
   screenshotStatus = $state('Disabled');
 
   device = $state<Record<string, any> | null>(null);
@@ -139,6 +146,10 @@ export class Shell {
       if (status === 'Failed') this.screenshotStatus = 'Failed';
       else if (typeof status === 'string' && status.startsWith('Disabled')) this.screenshotStatus = status;
       else this.screenshotStatus = readText(StorageKey.screenshotHasSynced) === 'true' ? 'Active' : 'Enabled';
+      // Screen sharing refused, or shared again: the footer says why, from the core's own words.
+      if ((status === SCREEN_CAPTURE_UNAVAILABLE) !== (this.monitoringLimits.screenshot !== '')) {
+        void this.refreshMonitoringLimits();
+      }
     });
     onCoreEvent('close:confirmation', () => (this.closeDialogOpen = true));
   }
@@ -284,6 +295,13 @@ export class Shell {
     await this.locate();
     this.permissions.screenshot = await checkScreenshotPermission();
     this.permissions.activity = await checkActivityPermission(false);
+    await this.refreshMonitoringLimits();
+  }
+
+  /** Screen sharing can become unavailable at any capture (the person refused the system's dialog). */
+  async refreshMonitoringLimits(): Promise<void> {
+    this.monitoringLimits = await monitoringLimits();
+    this.permissions.screenshot = await checkScreenshotPermission();
   }
 
   /** A "Grant" of the permission dialog; the dialog closes by itself once everything is granted. */

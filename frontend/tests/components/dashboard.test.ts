@@ -126,4 +126,31 @@ describe('dashboard', () => {
     window.dispatchEvent(new Event('online'));
     expect(await screen.findByText('✓ Online')).toBeInTheDocument();
   });
+
+  it('a session that cannot give activity or screenshots says so in the footer, and follows the capture status', async () => {
+    storeSession();
+    const WAYLAND = 'a Wayland session shows no program the key presses, clicks or window titles of others';
+    const REFUSED = 'the user did not allow sharing the screen';
+    let screenshot = '';
+    const { screen, bridge } = await startApp({
+      CheckAccessibilityPermission: () => false,
+      CheckScreenCapturePermission: () => screenshot === '',
+      GetMonitoringLimits: () => ({ activity: WAYLAND, screenshot }),
+    });
+    expect(await screen.findByText(`Activity unavailable: ${WAYLAND}`)).toBeInTheDocument();
+    const activity = screen.getByTitle(WAYLAND);
+    expect(activity).toHaveTextContent('Activity ✗ UNAVAILABLE');
+    expect(screen.getByRole('button', { name: /Screenshots/ })).toHaveTextContent('✓ GRANTED');
+
+    screenshot = REFUSED;
+    bridge.emit('screenshot:status', 'Disabled (screen capture unavailable)');
+    expect(await screen.findByText(`Screenshots unavailable: ${REFUSED}`)).toBeInTheDocument();
+    expect(screen.getByTitle(REFUSED)).toHaveTextContent('Screenshots ✗ UNAVAILABLE');
+    expect(screen.getByTestId('screenshot-status')).toHaveTextContent('DISABLED');
+
+    screenshot = '';
+    bridge.emit('screenshot:status', 'Active');
+    await vi.waitFor(() => expect(screen.queryByText(/Screenshots unavailable/)).toBeNull());
+    expect(screen.getByRole('button', { name: /Screenshots/ })).toHaveTextContent('✓ GRANTED');
+  });
 });

@@ -14,6 +14,7 @@ export const DEFAULT_HANDLERS: Handlers = {
   GetLocation: () => null,
   CheckScreenCapturePermission: () => true,
   CheckAccessibilityPermission: () => true,
+  GetMonitoringLimits: () => ({ activity: '', screenshot: '' }),
   GetDeviceInfo: () => ({
     device_code: 'AA:BB:CC:DD:EE:FF',
     device_name: 'FRONT-DESK-PC',
