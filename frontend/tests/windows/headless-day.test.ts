@@ -1,7 +1,8 @@
 // The Windows core (qv-desktop.exe, headless under Wine) through one working day against the simulator and s3rver
 // on Linux: the page, served by the core's loopback bridge, signs in, registers the PC and clocks in; the core
-// captures Wine's desktop, and one sync pass puts the shrunk screenshot in the store and records it at the service;
-// a second start on the same data folder ends at once.
+// captures Wine's desktop, and sync passes put the shrunk screenshots in the store and record them at the service;
+// after clocking out every screenshot is uploaded, recorded and deleted. A second start on the same data folder ends
+// at once. The day runs once per profile of the table below.
 import { describe, expect, it } from 'vitest';
 import { recordAction, signIn } from '../system/support/pages';
 import { eventually } from '../system/support/stack';
@@ -18,9 +19,33 @@ interface Row {
   day_identifier: string;
 }
 
-const system = useSystem();
+// The user's profile folder (home, app data and the data folder in it) is named after the user. In the C.UTF-8
+// locale Wine's ANSI code page is 1252: it reads the UTF-8 bytes of "José" as other letters and has none for "社員",
+// so only wide names reach these files.
+const profiles = [
+  { profile: 'an ASCII name', homeName: 'home-' },
+  { profile: 'Latin and CJK letters', homeName: 'José 社員-' },
+];
 
-describe('the Windows core under Wine', () => {
+describe.each(profiles)('the Windows core under Wine, a profile folder with $profile', ({ homeName }) => {
+  const system = useSystem({}, { LC_ALL: 'C.UTF-8' }, homeName);
+
+  async function dismissSuccess(action: RegExp) {
+    await system.page.getByText(action).waitFor();
+    await system.page.getByRole('button', { name: 'OK' }).click();
+  }
+
+  async function expectShrunkObjects(record: ScreenshotRecord) {
+    for (const url of record.screen_urls) {
+      const object = await system.peers.store.fetchPublic(url);
+      expect(object.status, url).toBe(200);
+      expect(object.headers.get('content-type')).toBe('image/png');
+      // Wine shows Xvfb's 3840 × 1080 screen as one display: shrunk to 60 % per side.
+      const png = Buffer.from(await object.arrayBuffer());
+      expect([png.readUInt32BE(16), png.readUInt32BE(20)]).toEqual([2304, 648]);
+    }
+  }
+
   it('signs in through the bridge and sets the attendance context after clocking in', async () => {
     await system.page.goto(system.core.pageUrl);
     await signIn(system.page);
@@ -29,8 +54,7 @@ describe('the Windows core under Wine', () => {
     expect(devices.map((d) => d.os)).toEqual(['Windows']);
 
     await recordAction(system.page, /clock in/i);
-    await system.page.getByText(/clock in recorded successfully/i).waitFor();
-    await system.page.getByRole('button', { name: 'OK' }).click();
+    await dismissSuccess(/clock in recorded successfully/i);
     await system.core.waitForLine(/\[MONITOR\] Attendance status 'Working', Day ID set/);
   });
 
@@ -48,14 +72,7 @@ describe('the Windows core under Wine', () => {
     for (const path of JSON.parse(synced[0].screen_paths) as string[]) {
       expect(files).not.toContain(path.split('\\').pop());
     }
-    for (const url of records[0].screen_urls) {
-      const object = await system.peers.store.fetchPublic(url);
-      expect(object.status, url).toBe(200);
-      expect(object.headers.get('content-type')).toBe('image/png');
-      // Wine shows Xvfb's 3840 × 1080 screen as one display: shrunk to 60 % per side.
-      const png = Buffer.from(await object.arrayBuffer());
-      expect([png.readUInt32BE(16), png.readUInt32BE(20)]).toEqual([2304, 648]);
-    }
+    await expectShrunkObjects(records[0]);
   });
 
   it('ends a second start on the same data folder at once, and the first one goes on', async () => {
@@ -63,5 +80,22 @@ describe('the Windows core under Wine', () => {
     expect(printed).toMatch(/Quorvane is already running for this user \(.*\) - not starting a second instance/);
     expect(printed).not.toContain('[DB] Store ready');
     expect(await system.core.call('Greet', 'still here')).toBe("Hello still here, It's show time!");
+  });
+
+  it('clocks out: every screenshot of the day uploaded, recorded and deleted, nothing left in the folder', async () => {
+    const from = system.core.mark();
+    await recordAction(system.page, /clock out/i);
+    await dismissSuccess(/clock out recorded successfully/i);
+    await system.core.waitForLine(/\[CAPTURE\] Skipping screenshot - no active attendance/, { from, timeoutMs: 60_000 });
+    const rows = await eventually('every row synced', () => {
+      const all = system.core.query<Row>('SELECT * FROM activities');
+      return all.every((row) => row.upload_status === 'success') ? all : undefined;
+    }, 90_000);
+    expect(rows.length).toBeGreaterThan(0);
+    expect(system.core.output()).not.toMatch(/Screenshot file not found|Failed to resize|Failed to delete/);
+    expect(system.core.screenshotFiles()).toEqual([]);
+    const records = await system.peers.sim.inspect<ScreenshotRecord[]>('screenshots');
+    expect(records).toHaveLength(rows.length);
+    for (const record of records) await expectShrunkObjects(record);
   });
 });
