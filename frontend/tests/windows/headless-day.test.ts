@@ -1,8 +1,8 @@
 // The Windows core (qv-desktop.exe, headless under Wine) through one working day against the simulator and s3rver
 // on Linux: the page, served by the core's loopback bridge, signs in, registers the PC and clocks in; the core
-// captures Wine's desktop, and sync passes put the shrunk screenshots in the store and record them at the service;
-// after clocking out every screenshot is uploaded, recorded and deleted. A second start on the same data folder ends
-// at once. The day runs once per profile of the table below.
+// captures Wine's desktop, and sync passes put the shrunk screenshots in the store and record them at the service and
+// delete them; after clocking out the folder holds the files of the rows still waiting and nothing else. A second
+// start on the same data folder ends at once. The day runs once per profile of the table below.
 import { describe, expect, it } from 'vitest';
 import { recordAction, signIn } from '../system/support/pages';
 import { eventually } from '../system/support/stack';
@@ -82,20 +82,28 @@ describe.each(profiles)('the Windows core under Wine, a profile folder with $pro
     expect(await system.core.call('Greet', 'still here')).toBe("Hello still here, It's show time!");
   });
 
-  it('clocks out: every screenshot of the day uploaded, recorded and deleted, nothing left in the folder', async () => {
+  it('clocks out: every synced screenshot recorded and deleted, no file left that no waiting row names', async () => {
     const from = system.core.mark();
     await recordAction(system.page, /clock out/i);
     await dismissSuccess(/clock out recorded successfully/i);
-    await system.core.waitForLine(/\[CAPTURE\] Skipping screenshot - no active attendance/, { from, timeoutMs: 60_000 });
-    const rows = await eventually('every row synced', () => {
+    await system.core.waitForLine(/\[CAPTURE\] Skipping screenshot - no active attendance/, {
+      from,
+      timeoutMs: 60_000,
+    });
+    // The page ends the attendance context with the day: rows of its last minutes wait for the next clock in.
+    const rows = await eventually('no row being uploaded', () => {
       const all = system.core.query<Row>('SELECT * FROM activities');
-      return all.every((row) => row.upload_status === 'success') ? all : undefined;
-    }, 90_000);
-    expect(rows.length).toBeGreaterThan(0);
+      return all.some((row) => row.upload_status === 'uploading') ? undefined : all;
+    });
+    const synced = rows.filter((row) => row.upload_status === 'success');
+    expect(synced.length).toBeGreaterThan(0);
+    const waitingFiles = rows
+      .filter((row) => row.upload_status !== 'success')
+      .flatMap((row) => (JSON.parse(row.screen_paths) as string[]).map((path) => path.split('\\').pop()));
+    expect(system.core.screenshotFiles().sort()).toEqual(waitingFiles.sort());
     expect(system.core.output()).not.toMatch(/Screenshot file not found|Failed to resize|Failed to delete/);
-    expect(system.core.screenshotFiles()).toEqual([]);
     const records = await system.peers.sim.inspect<ScreenshotRecord[]>('screenshots');
-    expect(records).toHaveLength(rows.length);
+    expect(records).toHaveLength(synced.length);
     for (const record of records) await expectShrunkObjects(record);
   });
 });
