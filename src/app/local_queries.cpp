@@ -1,10 +1,10 @@
 // Local queries of the page: the newest activity rows and a stored screenshot as a data URL.
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 #include "app/app.h"
 #include "core/base64.h"
+#include "core/file_access.h"
+#include "core/path_text.h"
 
 namespace qv {
 namespace {
@@ -65,9 +65,10 @@ bool isInside(const std::filesystem::path& file, const std::filesystem::path& fo
 
 // The page may only open screenshots: a regular file inside the screenshot folder once every link is resolved.
 Result<std::filesystem::path> screenshotFile(const std::string& path, const std::filesystem::path& folder) {
-    if (hasParentStep(path)) return Error("screenshot path must not contain '..': " + path);
+    const std::filesystem::path requested = pathFromText(path);
+    if (hasParentStep(requested)) return Error("screenshot path must not contain '..': " + path);
     std::error_code error;
-    const auto real = std::filesystem::canonical(path, error);
+    const auto real = std::filesystem::canonical(requested, error);
     if (error) return Error("open " + path + ": " + error.message());
     const auto realFolder = std::filesystem::canonical(folder, error);
     if (error || !isInside(real, realFolder)) return Error("not in the screenshot folder: " + path);
@@ -105,11 +106,9 @@ Result<std::vector<store::Activity>> App::GetRecentActivities() {
 Result<std::string> App::ReadScreenshotAsBase64(const std::string& path) {
     auto file = screenshotFile(path, services_.screenshotFolder);
     if (!file) return file.error();
-    std::ifstream stream(*file, std::ios::binary);
-    if (!stream) return Error("open " + path + ": cannot be read");
-    const std::string bytes((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
-    if (stream.bad()) return Error("read " + path + ": failed");
-    return "data:image/png;base64," + base64::encode(bytes);
+    const auto bytes = readWholeFile(*file);
+    if (!bytes) return bytes.error();
+    return "data:image/png;base64," + base64::encode(*bytes);
 }
 
 }  // namespace qv

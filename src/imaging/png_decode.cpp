@@ -1,5 +1,10 @@
 #include <png.h>
 
+#include <cerrno>
+#include <cstring>
+
+#include "core/file_access.h"
+#include "core/path_text.h"
 #include "imaging/png_codec.h"
 
 namespace qv::imaging {
@@ -30,8 +35,11 @@ Result<RgbaImage> decodePng(std::span<const std::uint8_t> bytes) {
 Result<RgbaImage> decodePngFile(const std::filesystem::path& file) {
     png_image header{};
     header.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&header, file.string().c_str())) {
-        return Error("png decode " + file.string() + ": " + header.message);
+    // Opened here rather than by libpng, which would take the name in the ANSI code page on Windows.
+    const FileHandle opened = openFile(file, FileMode::read);
+    if (!opened) return Error("png decode " + pathText(file) + ": " + std::strerror(errno));
+    if (!png_image_begin_read_from_stdio(&header, opened.get())) {
+        return Error("png decode " + pathText(file) + ": " + header.message);
     }
     return finishDecode(header);
 }

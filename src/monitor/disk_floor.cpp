@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/log.h"
+#include "core/path_text.h"
 #include "core/settings.h"
 #include "monitor/monitor_service.h"
 
@@ -32,10 +33,10 @@ void MonitorService::checkDiskRoom() {
     }
     if (low) {
         log::out("⏸️ [CAPTURE] Capture paused: {} MB free on the disk of {}, below the floor of {} MB",
-                 *available / kMebibyte, folder.string(), deps_.diskFloorBytes / kMebibyte);
+                 *available / kMebibyte, pathText(folder), deps_.diskFloorBytes / kMebibyte);
     } else {
         log::out("▶️ [CAPTURE] Capture resumed: {} MB free on the disk of {}", *available / kMebibyte,
-                 folder.string());
+                 pathText(folder));
     }
     deps_.gateChanged(captureGate());
 }

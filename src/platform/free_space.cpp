@@ -2,6 +2,8 @@
 
 #include <fmt/core.h>
 
+#include "core/path_text.h"
+
 namespace qv::platform {
 namespace {
 
@@ -11,7 +13,7 @@ public:
     Result<std::uint64_t> availableBytes(const std::filesystem::path& folder) override {
         std::error_code error;
         const auto space = std::filesystem::space(folder, error);
-        if (error) return Error(fmt::format("free space of {}: {}", folder.string(), error.message()));
+        if (error) return Error(fmt::format("free space of {}: {}", pathText(folder), error.message()));
         return static_cast<std::uint64_t>(space.available);
     }
 };

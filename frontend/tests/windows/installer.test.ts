@@ -5,6 +5,7 @@ import { execFile } from 'node:child_process';
 import { existsSync, rmSync } from 'node:fs';
 import { userInfo } from 'node:os';
 import { basename, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { promisify } from 'node:util';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { eventually } from '../system/support/stack';
@@ -56,7 +57,17 @@ async function registry(key: string, value?: string): Promise<Record<string, str
   return values;
 }
 
+/** Gives Wine's later programs the prefix's own profile folders: a running core (scripts/lib/wine-core) points them at
+ * its home, and the installer and uninstaller must find the user's Start menu and program folders where the checks
+ * below look. */
+async function ownProfileFolders(): Promise<void> {
+  await promisify(execFile)(fileURLToPath(new URL('../../../scripts/lib/wine-own-profile', import.meta.url)), {
+    timeout: WINE_LIMIT_MS,
+  });
+}
+
 async function install(): Promise<void> {
+  await ownProfileFolders();
   const { code, output } = await wine(installer, '/S');
   expect(code, output).toBe(0);
 }
@@ -113,6 +124,7 @@ describe('the Windows installer under Wine', () => {
     const quiet = (await registry(UNINSTALL_KEY))?.QuietUninstallString;
     const [, uninstaller, args] = /^"([^"]+)"\s*(.*)$/.exec(quiet ?? '') ?? [];
     expect(args).toBe('/S');
+    await ownProfileFolders();
     // It runs from a copy of itself in the temporary folder, so that it can remove its own file.
     expect((await wine(uninstaller, args)).code).toBe(0);
     await eventually('the program folder gone', () => (existsSync(installFolder) ? undefined : true), WINE_LIMIT_MS);

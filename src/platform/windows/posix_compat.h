@@ -21,8 +21,8 @@
 
 inline int fchmod(int, int) { return 0; }
 inline int chmod(const wchar_t*, int) { return 0; }
-inline int mkdir(const char* path, int) { return _mkdir(path); }
-// std::filesystem::path::c_str() is wide here: these open the user's own folders whatever their names hold.
+// std::filesystem::path::c_str() is wide here: these open the user's own folders whatever their names hold. There are
+// no forms for narrow names, which the C runtime would read in the ANSI code page.
 inline int mkdir(const wchar_t* path, int) { return _wmkdir(path); }
 inline int open(const wchar_t* path, int flags, int mode = 0) { return _wopen(path, flags, mode); }
 inline int setenv(const char* name, const char* value, int overwrite) {

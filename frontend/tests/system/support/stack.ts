@@ -260,12 +260,14 @@ export class Core {
   private port = 0;
   readonly home: string;
 
-  /** `settings` add to or replace the environment of `coreEnvironment`. */
+  /** `settings` add to or replace the environment of `coreEnvironment`; the home folder's name begins with
+   * `homeName`. */
   constructor(
     private readonly peers: Peers,
     private readonly settings: Record<string, string> = {},
+    homeName = 'home-',
   ) {
-    this.home = mkdtempSync(join(peers.folder, 'home-'));
+    this.home = mkdtempSync(join(peers.folder, homeName));
   }
 
   get dataFolder(): string {

@@ -11,14 +11,18 @@ export interface System {
   page: Page;
 }
 
-/** Registers the file's start-up and tear-down; the fields are there once its tests run. `coreSettings` add to the
- * core's environment. */
-export function useSystem(options: SimOptions = {}, coreSettings: Record<string, string> = {}): System {
+/** Registers the file's (or the describe block's) start-up and tear-down; the fields are there once its tests run.
+ * `coreSettings` add to the core's environment; the core's home folder's name begins with `homeName`. */
+export function useSystem(
+  options: SimOptions = {},
+  coreSettings: Record<string, string> = {},
+  homeName?: string,
+): System {
   const system = {} as System;
   let chromium: BrowserSession | undefined;
   beforeAll(async () => {
     system.peers = await Peers.start(options);
-    system.core = new Core(system.peers, coreSettings);
+    system.core = new Core(system.peers, coreSettings, homeName);
     await system.core.start();
     const browser = await openBrowser();
     chromium = browser.chromium;
