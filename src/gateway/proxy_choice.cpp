@@ -8,6 +8,7 @@
 #include <system_error>
 #include <thread>
 
+#include "core/interruptible_wait.h"
 #include "core/log.h"
 
 namespace qv::http {
@@ -81,7 +82,7 @@ struct ProxyChoice::Pending {
     std::string peer;  // "scheme://host:port", for console lines
     Clock::time_point started = Clock::now();
     std::mutex mutex;
-    std::condition_variable_any answered;
+    std::condition_variable answered;
     bool done = false;
     std::string proxy;  // "" for direct
     Clock::time_point finished;
@@ -133,7 +134,7 @@ std::optional<std::string> ProxyChoice::proxyFor(std::string_view url, const std
     const auto pending = lookupFor(*target);
     std::unique_lock lock(pending->mutex);
     const auto waitEnd = std::min(pending->started + lookupLimit_, deadline.value_or(Clock::time_point::max()));
-    pending->answered.wait_until(lock, cancel, waitEnd, [&] { return pending->done; });
+    interruptibleWait(pending->answered, lock, cancel, waitEnd, [&] { return pending->done; });
     if (!pending->done) {
         if (!pending->slownessReported && !cancel.stop_requested() && Clock::now() >= pending->started + lookupLimit_) {
             pending->slownessReported = true;

@@ -1,10 +1,10 @@
 #include "monitor/timing.h"
 
-#include <algorithm>
-#include <condition_variable>
 #include <ctime>
 #include <mutex>
 #include <random>
+
+#include "core/interruptible_wait.h"
 
 namespace qv::monitor {
 namespace {
@@ -19,16 +19,7 @@ public:
 class SystemSleeper final : public Sleeper {
 public:
     bool sleepFor(std::chrono::milliseconds duration, std::stop_token stop) override {
-        std::mutex mutex;
-        std::condition_variable_any wake;
-        std::unique_lock lock(mutex);
-        // In steps of at most a day: the clock's deadline arithmetic overflows for durations of centuries.
-        while (duration.count() > 0 && !stop.stop_requested()) {
-            const auto step = std::min<std::chrono::milliseconds>(duration, std::chrono::hours(24));
-            wake.wait_for(lock, stop, step, [] { return false; });
-            duration -= step;
-        }
-        return !stop.stop_requested();
+        return interruptibleSleep(duration, stop);
     }
 };
 

@@ -11,6 +11,8 @@
 #include <stop_token>
 #include <vector>
 
+#include "core/interruptible_wait.h"
+
 namespace qv::platform {
 
 class InputEventQueue {
@@ -46,7 +48,8 @@ public:
                     // A producer that found the lock taken just now tallied its event without waking anyone: the
                     // wait is bounded so that such an event is picked up within one poll.
                     consumerWaiting_ = true;
-                    notEmpty_.wait_for(lock, stop, kPoll, [&] { return closed() || size_ > 0; });
+                    interruptibleWait(notEmpty_, lock, stop, std::chrono::steady_clock::now() + kPoll,
+                                      [&] { return closed() || size_ > 0; });
                     consumerWaiting_ = false;
                 }
                 if (closed()) return false;
@@ -85,7 +88,7 @@ private:
     }
 
     std::mutex mutex_;
-    std::condition_variable_any notEmpty_;
+    std::condition_variable notEmpty_;
     std::vector<std::uint8_t> ring_;
     std::size_t head_ = 0;
     std::size_t size_ = 0;

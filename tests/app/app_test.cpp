@@ -5,6 +5,7 @@
 
 #include <condition_variable>
 
+#include "core/interruptible_wait.h"
 #include "monitor/monitor_fakes.h"
 #include "store/store_fixture.h"
 
@@ -214,7 +215,7 @@ public:
         std::unique_lock lock(mutex_);
         waits_.push_back(duration);
         changed_.notify_all();
-        changed_.wait(lock, stop, [] { return false; });
+        interruptibleWait(changed_, lock, stop, [] { return false; });
         return false;
     }
     // The waits begun so far, once at least `count` have begun (or after a generous limit).
@@ -226,7 +227,7 @@ public:
 
 private:
     std::mutex mutex_;
-    std::condition_variable_any changed_;
+    std::condition_variable changed_;
     std::vector<std::chrono::milliseconds> waits_;
 };
 

@@ -8,18 +8,17 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <mutex>
 #include <set>
 #include <stop_token>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "core/interruptible_wait.h"
 #include "platform/data_protector.h"
 #include "platform/foreground_window.h"
 #include "platform/idle_time.h"
@@ -211,10 +210,7 @@ TEST(UiohookInputHook, CountsInjectedKeyAndButtonPresses) {
     int buttons = 0;
     std::stop_source giveUp;
     std::jthread timer([&](std::stop_token stop) {
-        std::mutex mutex;
-        std::condition_variable_any wake;
-        std::unique_lock lock(mutex);
-        wake.wait_for(lock, stop, 10s, [] { return false; });
+        interruptibleSleep(10s, stop);
         giveUp.request_stop();
     });
     std::vector<std::uint8_t> events;
