@@ -55,7 +55,10 @@ TEST(ParseBounded, BuildsLargeValuesOfEveryShapeWhole) {
     // Siblings at the deepest level allowed (the outer array, the objects, the innermost array and object), closed
     // and reopened: the depth counts the open containers only.
     std::string siblings = "[";
-    for (int i = 0; i < 1000; ++i) siblings += (i ? "," : "") + nested(kMaxNesting - 3, '{', '}', "[1, {\"x\": null}]");
+    for (int i = 0; i < 1000; ++i) {
+        if (i) siblings += ',';
+        siblings += nested(kMaxNesting - 3, '{', '}', "[1, {\"x\": null}]");
+    }
     siblings += "]";
     const auto deep = parseBounded<nlohmann::json>(siblings, Numbers::AsDoubles);
     ASSERT_TRUE(deep) << deep.error().message();
