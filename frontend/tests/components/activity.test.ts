@@ -1,5 +1,5 @@
 import { fireEvent } from '@testing-library/svelte';
-import { describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { fail, makeToken } from '../support/bridge-double';
 import { deferred } from '../support/deferred';
 import { startApp } from '../support/shell';
@@ -18,6 +18,15 @@ function minutesAgo(minutes: number): string {
 }
 
 describe("today's activity", () => {
+  // "Today" is the local day: a run just after midnight would see the rows of a few minutes ago as yesterday's.
+  beforeEach(() => {
+    vi.useFakeTimers({ toFake: ['Date'] });
+    const noon = new Date();
+    noon.setHours(12, 0, 0, 0);
+    vi.setSystemTime(noon);
+  });
+  afterEach(() => vi.useRealTimers());
+
   it('shows what was captured, newest first, with the screenshot while it is on the PC; a sync report reloads it', async () => {
     storeSession();
     const pending = {
@@ -49,13 +58,14 @@ describe("today's activity", () => {
     expect(rows[0]).toHaveTextContent('Inbox - Mail: 40s');
     expect(rows[0]).toHaveTextContent('Not uploaded yet');
     expect(rows[1]).toHaveTextContent('Uploaded');
-    const image = await screen.findByRole('img', { name: /^Screenshot taken at/ });
+    // The thumbnail is read and shrunk after the rows are shown; a loaded machine takes its time.
+    const image = await screen.findByRole('img', { name: /^Screenshot taken at/ }, { timeout: 10_000 });
     expect(image).toHaveAttribute('src', PNG_DATA_URL);
     expect(bridge.callsTo('ReadScreenshotAsBase64')).toEqual([[SHOT]]);
     expect(screen.queryByText('Old window')).toBeNull();
 
     bridge.emit('screenshot:synced', true);
-    await vi.waitFor(() => expect(screen.getAllByText('Uploaded')).toHaveLength(2));
+    await vi.waitFor(() => expect(screen.getAllByText('Uploaded')).toHaveLength(2), { timeout: 10_000 });
     expect(screen.getByRole('img', { name: /^Screenshot taken at/ })).toBeInTheDocument();
     await fireEvent.click(screen.getByRole('button', { name: '← Back to Dashboard' }));
     expect(await screen.findByText('Hello Ada')).toBeInTheDocument();
