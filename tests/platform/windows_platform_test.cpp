@@ -8,10 +8,12 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <set>
 #include <stop_token>
 #include <string>
@@ -19,6 +21,7 @@
 #include <vector>
 
 #include "core/interruptible_wait.h"
+#include "core/log.h"
 #include "platform/data_protector.h"
 #include "platform/foreground_window.h"
 #include "platform/idle_time.h"
@@ -193,11 +196,13 @@ TEST(WindowsForegroundWindow, ReadsTheForegroundTitleAsUtf8CutAt511Units) {
     }
 }
 
-TEST(UiohookInputHook, CountsInjectedKeyAndButtonPresses) {
-    InputEventQueue queue;
-    auto hook = makeInputHook();
-    const auto started = hook->start(queue);
-    ASSERT_TRUE(started) << started.error().message();
+struct Presses {
+    int keys = 0;
+    int buttons = 0;
+};
+
+// Injects one key press and one button press and counts the presses that reach `queue` within 10 s.
+Presses injectAndCount(InputEventQueue& queue) {
     INPUT inputs[4]{};
     inputs[0].type = inputs[1].type = INPUT_KEYBOARD;
     inputs[0].ki.wVk = inputs[1].ki.wVk = VK_SHIFT;
@@ -205,23 +210,86 @@ TEST(UiohookInputHook, CountsInjectedKeyAndButtonPresses) {
     inputs[2].type = inputs[3].type = INPUT_MOUSE;
     inputs[2].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
     inputs[3].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-    ASSERT_EQ(SendInput(4, inputs, sizeof(INPUT)), 4u);
-    int keys = 0;
-    int buttons = 0;
+    EXPECT_EQ(SendInput(4, inputs, sizeof(INPUT)), 4u);
+    Presses presses;
     std::stop_source giveUp;
     std::jthread timer([&](std::stop_token stop) {
         interruptibleSleep(10s, stop);
         giveUp.request_stop();
     });
     std::vector<std::uint8_t> events;
-    while ((keys < 1 || buttons < 1) && queue.popAll(events, giveUp.get_token())) {
-        keys += static_cast<int>(std::count(events.begin(), events.end(), kKeyPressed));
-        buttons += static_cast<int>(std::count(events.begin(), events.end(), kMousePressed));
+    while ((presses.keys < 1 || presses.buttons < 1) && queue.popAll(events, giveUp.get_token())) {
+        presses.keys += static_cast<int>(std::count(events.begin(), events.end(), kKeyPressed));
+        presses.buttons += static_cast<int>(std::count(events.begin(), events.end(), kMousePressed));
         events.clear();
     }
+    return presses;
+}
+
+TEST(UiohookInputHook, CountsInjectedKeyAndButtonPresses) {
+    InputEventQueue queue;
+    auto hook = makeInputHook();
+    const auto started = hook->start(queue);
+    ASSERT_TRUE(started) << started.error().message();
+    const Presses presses = injectAndCount(queue);
     hook->stop();
-    EXPECT_EQ(keys, 1);
-    EXPECT_EQ(buttons, 1);
+    EXPECT_EQ(presses.keys, 1);
+    EXPECT_EQ(presses.buttons, 1);
+}
+
+// The system's record of input as the test sets it: idle for an hour, except once, when asked, input just now that
+// the hook never saw (as when Windows removed it).
+class SystemInputOfTheTest final : public IdleTimeSource {
+public:
+    Result<std::chrono::milliseconds> idleTime() override {
+        std::lock_guard lock(mutex_);
+        if (missed_) {
+            missed_ = false;
+            return 0ms;
+        }
+        ++checksSinceMissed_;
+        changed_.notify_all();
+        return std::chrono::milliseconds(1h);
+    }
+
+    // Declares missed input and waits until the hook has dealt with it and checked again.
+    bool missInputAndWait() {
+        std::unique_lock lock(mutex_);
+        missed_ = true;
+        checksSinceMissed_ = 0;
+        return changed_.wait_for(lock, 10s, [this] { return !missed_ && checksSinceMissed_ > 0; });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool missed_ = false;
+    int checksSinceMissed_ = 0;
+};
+
+TEST(UiohookInputHook, InstallsItselfAgainOnceItMissedInputAndSaysSoOnce) {
+    std::FILE* output = std::tmpfile();
+    ASSERT_NE(output, nullptr);
+    log::copyLinesTo(output);
+    InputEventQueue queue;
+    auto systemInput = std::make_unique<SystemInputOfTheTest>();
+    SystemInputOfTheTest& system = *systemInput;
+    auto hook = makeWatchedInputHook(std::move(systemInput), {.period = 20ms, .margin = 0ms});
+    const auto started = hook->start(queue);
+    ASSERT_TRUE(started) << started.error().message();
+
+    ASSERT_TRUE(system.missInputAndWait());
+    const Presses presses = injectAndCount(queue);
+    hook->stop();
+    log::copyLinesTo(nullptr);
+
+    EXPECT_EQ(presses.keys, 1) << "the hook installed again counts";
+    EXPECT_EQ(presses.buttons, 1);
+    std::rewind(output);
+    std::string lines;
+    for (int c = std::fgetc(output); c != EOF; c = std::fgetc(output)) lines.push_back(static_cast<char>(c));
+    std::fclose(output);
+    EXPECT_EQ(lines, "⚠️ The input hook stopped receiving input: installed it again\n");
 }
 
 TEST(UserFolders, ComeFromTheWideEnvironmentWhateverTheCodePage) {
