@@ -10,11 +10,12 @@
 #include <optional>
 #include <vector>
 
+#include "imaging/mixed_deflate.h"
 #include "imaging/png_codec.h"
 #include "imaging/png_format.h"
 #include "imaging/repeated_rows_block.h"
 #include "imaging/row_filter.h"
-#include "platform/large_buffer.h"
+#include "imaging/scratch.h"
 
 namespace qv::imaging {
 namespace {
@@ -45,23 +46,12 @@ using ByteSink = std::function<bool(const std::uint8_t* data, std::size_t length
 // Told the whole file's size before its first byte is written.
 using SizeNotice = std::function<void(std::size_t fileBytes)>;
 
-// A buffer that grows as needed, for the work of one image; null when the system has no memory for it.
-class Scratch {
-public:
-    std::uint8_t* reserve(std::size_t size) {
-        if (size > buffer_.size()) buffer_ = platform::LargeBuffer(size);
-        return buffer_.data();
-    }
-
-private:
-    platform::LargeBuffer buffer_;
-};
-
 struct EncodeScratch {
     Scratch rows;        // every filtered row
     Scratch sample;      // the rows that judge the content
     Scratch probe;       // the sample compressed, one trial after the other
     Scratch compressed;  // the image data stream
+    MixedDeflateScratch mixed;
 };
 
 // Bytes in a Scratch.
@@ -292,19 +282,48 @@ Result<Bytes> sampleBands(const FilteredRows& rows, Scratch& into) {
     return sample;
 }
 
-// A fast way of compressing the image data: libdeflate at a level, or zlib's run lengths.
+// A fast way of compressing the image data: libdeflate at a level, zlib's run lengths, or literals where matches do
+// not pay and libdeflate at a level elsewhere.
 struct Compression {
-    bool runLengths = false;
+    enum class Kind { Libdeflate, RunLengths, Mixed };
+    Kind kind = Kind::Libdeflate;
     int level = kDeflateLevel;
 };
 
-Result<Bytes> compress(const Compression& way, const Bytes& input, Scratch& into) {
-    return way.runLengths ? deflateWithZlib(input, Z_RLE, into) : deflateWithLibdeflate(input, way.level, into);
+// The mixed way's raw stream in the zlib wrapper.
+Result<Bytes> deflateMixedWrapped(const Bytes& input, std::size_t rowBytes, int level, EncodeScratch& scratch,
+                                  Scratch& into) {
+    auto raw = deflateMixed(input.data, input.size, rowBytes, level, scratch.mixed);
+    if (!raw) return raw.error();
+    constexpr std::size_t kHeaderBytes = 2, kChecksumBytes = 4;
+    Bytes out{into.reserve(kHeaderBytes + raw->size() + kChecksumBytes), 0};
+    if (out.data == nullptr) return Error("png encode: out of memory");
+    // Deflate with a 32 KiB window, default level; the header's check bits make it a multiple of 31.
+    out.data[0] = 0x78;
+    out.data[1] = 0x9C;
+    std::memcpy(out.data + kHeaderBytes, raw->data(), raw->size());
+    png::putBigEndian(out.data + kHeaderBytes + raw->size(), libdeflate_adler32(1, input.data, input.size));
+    out.size = kHeaderBytes + raw->size() + kChecksumBytes;
+    return out;
+}
+
+Result<Bytes> compress(const Compression& way, const Bytes& input, std::size_t rowBytes, EncodeScratch& scratch,
+                       Scratch& into) {
+    switch (way.kind) {
+        case Compression::Kind::RunLengths:
+            return deflateWithZlib(input, Z_RLE, into);
+        case Compression::Kind::Mixed:
+            return deflateMixedWrapped(input, rowBytes, way.level, scratch, into);
+        case Compression::Kind::Libdeflate:
+            break;
+    }
+    return deflateWithLibdeflate(input, way.level, into);
 }
 
 // The fast way chosen for the kind of content is kept only where it also beats libpng's defaults on bands of the
-// image; where it does not, a deeper libdeflate level gets the same trial; where that loses too, the image gets
-// libpng's own compression, which cannot come out larger than libpng's file, whatever the screen shows.
+// image; where it does not, a deeper libdeflate level gets the same trial, then that level with literals where
+// matches do not pay (screens with photographs); where those lose too, the image gets libpng's own compression,
+// which cannot come out larger than libpng's file, whatever the screen shows.
 Result<Bytes> deflateUnlessLibpngWins(const FilteredRows& rows, const Compression& fast, EncodeScratch& scratch) {
     auto bands = sampleBands(rows, scratch.sample);
     if (!bands) return bands;
@@ -312,12 +331,15 @@ Result<Bytes> deflateUnlessLibpngWins(const FilteredRows& rows, const Compressio
     if (!libpngWay) return libpngWay;
     const std::size_t libpngSize = libpngWay->size;
     std::vector<Compression> candidates{fast};
-    if (!fast.runLengths && fast.level < kDeepDeflateLevel) candidates.push_back({false, kDeepDeflateLevel});
+    if (fast.kind == Compression::Kind::Libdeflate) {
+        if (fast.level < kDeepDeflateLevel) candidates.push_back({Compression::Kind::Libdeflate, kDeepDeflateLevel});
+        candidates.push_back({Compression::Kind::Mixed, std::max(fast.level, kDeepDeflateLevel)});
+    }
     for (const Compression& way : candidates) {
-        auto trial = compress(way, *bands, scratch.probe);
+        auto trial = compress(way, *bands, rows.rowBytes, scratch, scratch.probe);
         if (!trial) return trial;
         if (trial->size * 100 <= libpngSize * (100 - kTrustedGainPercent)) {
-            return compress(way, rows.bytes, scratch.compressed);
+            return compress(way, rows.bytes, rows.rowBytes, scratch, scratch.compressed);
         }
     }
     return deflateAsLibpng(rows, scratch.compressed);
@@ -356,7 +378,8 @@ Result<Compression> chooseFastCompression(const FilteredRows& rows, EncodeScratc
     const std::size_t runsSize = runs->size;
     auto deep = chooseDeepLevel(*trialSample, scratch.probe);
     if (!deep) return deep.error();
-    return runsSize < deep->sampleSize ? Compression{true, 0} : Compression{false, deep->level};
+    return runsSize < deep->sampleSize ? Compression{Compression::Kind::RunLengths, 0}
+                                       : Compression{Compression::Kind::Libdeflate, deep->level};
 }
 
 Result<Bytes> deflate(const FilteredRows& rows, EncodeScratch& scratch) {

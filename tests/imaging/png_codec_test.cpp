@@ -94,6 +94,7 @@ TEST(PngCodec, EveryKindOfContentDecodesToTheSamePixelsInTwoReaders) {
                                            {"noise", 1, 9},
                                            {"gradient", 9, 1},
                                            {"flat", 1, 1},
+                                           {"photo", 800, 200},
                                            // Long runs of repeated rows, shorter ones and rows that differ in one file,
                                            // and runs of rows too narrow for a full copy.
                                            {"taskbar", 640, 300},

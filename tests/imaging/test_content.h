@@ -2,6 +2,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <random>
 #include <string>
 
@@ -13,7 +14,8 @@ namespace qv::test {
 inline bool inkAt(int x, int y) { return (x % 9 < 2 || y % 13 == 4) && (x / 40 + y / 26) % 3 != 0; }
 
 // kind: "noise", "gradient", "text", "taskbar" (a flat screen above a 40-row patterned bar), "text bands" (a flat
-// screen with a few short bands of text) or anything else for a flat colour; every pixel gets the given alpha.
+// screen with a few short bands of text), "photo" (smooth shades with grain, as a photograph's, and a window of text
+// over part of it) or anything else for a flat colour; every pixel gets the given alpha.
 inline imaging::RgbaImage content(const std::string& kind, int width, int height, std::uint8_t alpha = 0xFF) {
     imaging::RgbaImage image(width, height);
     std::mt19937 random(7);
@@ -22,7 +24,14 @@ inline imaging::RgbaImage content(const std::string& kind, int width, int height
             std::uint8_t* pixel = image.row(y) + 4 * x;
             const bool inTaskbar = kind == "taskbar" && y >= height - 40;
             const bool inTextBand = kind == "text bands" && y % 270 >= 200 && y % 270 < 226 && x % 960 < 700;
-            if (kind == "noise") {
+            const bool inWindow = x >= width / 3 && x < width / 3 * 2 && y >= height / 4 && y < height / 2;
+            if (kind == "photo" && !inWindow) {
+                std::uniform_int_distribution<int> grain(-6, 6);
+                const double shade = 60 * std::sin(x / 37.0) + 40 * std::cos(y / 23.0);
+                for (int c = 0; c < 3; ++c) pixel[c] = static_cast<std::uint8_t>(120 + 20 * c + shade + grain(random));
+            } else if (kind == "photo") {
+                std::fill(pixel, pixel + 3, inkAt(x, y) ? 0x20 : 0xF4);
+            } else if (kind == "noise") {
                 for (int c = 0; c < 3; ++c) pixel[c] = static_cast<std::uint8_t>(random());
             } else if (kind == "gradient") {
                 pixel[0] = static_cast<std::uint8_t>(255 * x / width);
