@@ -55,6 +55,10 @@ TEST(PngCodec, NeverLargerThanLibpngDefaults) {
         auto png = encodePngToBytes(image);
         ASSERT_TRUE(png.ok()) << label << ": " << png.error().message();
         EXPECT_LE(png->size(), bench::encodeWithLibpngDefaults(image).size()) << label;
+        // Real screens take every way of compressing the encoder has; each must also read back as it was.
+        const auto decoded = decodePng({reinterpret_cast<const std::uint8_t*>(png->data()), png->size()});
+        ASSERT_TRUE(decoded.ok()) << label << ": " << decoded.error().message();
+        EXPECT_TRUE(decoded->pixels == image.pixels) << label;
     }
 }
 
