@@ -68,7 +68,7 @@ async function exchangeToken(signInTokenText: string): Promise<string> {
   return accessToken;
 }
 
-async function loadProfile(accessToken: string, claims: Record<string, any>, hooks: SignInHooks): Promise<Record<string, any> | null> {
+async function loadProfile(accessToken: string, hooks: SignInHooks): Promise<Record<string, any> | null> {
   try {
     const response = await core.CustomRequest('GET', config.EMPLOYEE_PROFILE_API_URL, '', {
       Authorization: `Bearer ${accessToken}`,
@@ -80,17 +80,24 @@ async function loadProfile(accessToken: string, claims: Record<string, any>, hoo
     const profile = response.data.data;
     writeJson(StorageKey.profileData, profile);
     hooks.profileLoaded(profile);
-    const ids = [companyUUID(profile) || claims.company_uuid, branchUUID(profile) || claims.branch_uuid, employeeId(profile)];
-    if (ids.every(Boolean)) {
-      await core.SetProfileUUIDs(ids[0], ids[1], ids[2]).catch((e) => console.error('[FRONTEND] SetProfileUUIDs failed:', e));
-    } else {
-      console.warn('⚠️ [FRONTEND] Profile UUIDs incomplete; monitoring stays unconfigured');
-    }
     return profile;
   } catch (e) {
     console.warn('[FRONTEND] Profile request failed:', e);
     return null;
   }
+}
+
+/**
+ * Gives the core the signed-in person's ids. Where they are not all known, the core gets none: it keeps the ids it
+ * was last given, and the previous person's would stamp this person's captures.
+ */
+async function handProfileToCore(profile: Record<string, any> | null, claims: Record<string, any>): Promise<void> {
+  let ids = [companyUUID(profile) || claims.company_uuid, branchUUID(profile) || claims.branch_uuid, employeeId(profile)];
+  if (!ids.every(Boolean)) {
+    console.warn('⚠️ [FRONTEND] Profile UUIDs incomplete; monitoring stays unconfigured');
+    ids = ['', '', ''];
+  }
+  await core.SetProfileUUIDs(ids[0], ids[1], ids[2]).catch((e) => console.error('[FRONTEND] SetProfileUUIDs failed:', e));
 }
 
 function failureReport(error: unknown, message: string, step: Step): string {
@@ -119,7 +126,8 @@ export async function signIn(email: string, password: string, hooks: SignInHooks
     hooks.tokensStored(claims);
 
     at('Step 3: Fetching employee profile (GET)', config.EMPLOYEE_PROFILE_API_URL);
-    const profile = await loadProfile(accessToken, claims, hooks);
+    const profile = await loadProfile(accessToken, hooks);
+    await handProfileToCore(profile, claims);
 
     at('Step 4: Requesting camera permission', '');
     await hooks.requestCamera();

@@ -77,13 +77,18 @@ describe('sign-in', () => {
     expect(localStorage.getItem('refreshToken')).toBe('SIGNIN');
   });
 
-  it('goes on with the token claims when the profile is refused', async () => {
+  // The core keeps the ids it was last given (a previous person's, or from the store at start): a person whose own
+  // are unknown gives it empty ones, so that nothing of theirs is captured under someone else.
+  it.each([
+    ['refused', () => jsonResponse(403, { message: 'no' }), null],
+    ['without the employee id', () => jsonResponse(200, { success: true, data: { ...PROFILE, uuid: undefined } }), 'stored'],
+  ])('goes on with the token claims when the profile is %s, and leaves the core no ids', async (_, answer, stored) => {
     const { screen, bridge } = await signInWith({
-      CustomRequest: servers({ [config.EMPLOYEE_PROFILE_API_URL]: () => jsonResponse(403, { message: 'no' }) }),
+      CustomRequest: servers({ [config.EMPLOYEE_PROFILE_API_URL]: answer }),
     });
     expect(await screen.findByText('Hello Grace Hopper')).toBeInTheDocument();
-    expect(bridge.callsTo('SetProfileUUIDs')).toEqual([]);
-    expect(localStorage.getItem('profileData')).toBeNull();
+    expect(bridge.callsTo('SetProfileUUIDs')).toEqual([['', '', '']]);
+    expect(localStorage.getItem('profileData') === null).toBe(stored === null);
   });
 
   it.each([
