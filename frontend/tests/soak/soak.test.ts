@@ -68,7 +68,8 @@ const FAULTS: Fault[] = [
 ];
 
 // Every failed refresh prints one such line ("❌ [SYNC] Refresh request failed: …", "… refresh token response …").
-const REFRESH_FAILURE = /❌ \[SYNC\].*(refresh|token)/i;
+// A pass that a refused token ended names the token too ("… refused the access token, sync pass ended"): not a refresh.
+const REFRESH_FAILURE = /❌ \[SYNC\] (?!.*sync pass ended).*refresh/i;
 
 const OBSERVED: [string, RegExp][] = [
   ['synced', /\[API\] Activity \d+ fully synced/],
