@@ -104,12 +104,16 @@ Status writeMatched(BitWriter& bits, const std::uint8_t* input, const std::vecto
 
 }  // namespace
 
-Result<std::span<const std::uint8_t>> deflateMixed(const std::uint8_t* input, std::size_t size,
-                                                   std::size_t rowBytes, int level, MixedDeflateScratch& scratch) {
-    const Compressor compressor(libdeflate_alloc_compressor(level));
-    if (!compressor) return Error("png encode: out of memory");
+Result<std::optional<std::span<const std::uint8_t>>> deflateMixed(const std::uint8_t* input, std::size_t size,
+                                                                  std::size_t rowBytes, int level,
+                                                                  MixedDeflateScratch& scratch) {
     auto bands = planBands(input, size, rowBytes);
     if (!bands) return bands.error();
+    if (std::all_of(bands->begin(), bands->end(), [](const Band& band) { return band.literalLengths.empty(); })) {
+        return std::optional<std::span<const std::uint8_t>>();
+    }
+    const Compressor compressor(libdeflate_alloc_compressor(level));
+    if (!compressor) return Error("png encode: out of memory");
     // What the stream can take: each literal band as planned (and its last byte), each run of other bands what
     // libdeflate may make of it after an alignment, and the empty last block.
     std::size_t bound = 2;
@@ -144,7 +148,7 @@ Result<std::span<const std::uint8_t>> deflateMixed(const std::uint8_t* input, st
         first = end;
     }
     deflate::writeEmptyLastBlock(bits);
-    return std::span<const std::uint8_t>(out, bits.written());
+    return std::optional(std::span<const std::uint8_t>(out, bits.written()));
 }
 
 }  // namespace qv::imaging

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "core/error.h"
@@ -19,8 +20,10 @@ struct MixedDeflateScratch {
 
 // A raw deflate stream of `size` bytes of filtered rows of rowBytes each, taken in bands of a few rows: a band goes
 // as literals where that is shorter than libdeflate's fast level makes it on its own, and consecutive other bands go
-// together through libdeflate at `level`. The stream lies in scratch.stream.
-Result<std::span<const std::uint8_t>> deflateMixed(const std::uint8_t* input, std::size_t size,
-                                                   std::size_t rowBytes, int level, MixedDeflateScratch& scratch);
+// together through libdeflate at `level`. The stream lies in scratch.stream. Empty when no band goes as literals (the
+// stream would be libdeflate's own at `level`), judged before the expensive part.
+Result<std::optional<std::span<const std::uint8_t>>> deflateMixed(const std::uint8_t* input, std::size_t size,
+                                                                  std::size_t rowBytes, int level,
+                                                                  MixedDeflateScratch& scratch);
 
 }  // namespace qv::imaging

@@ -290,34 +290,34 @@ struct Compression {
     int level = kDeflateLevel;
 };
 
-// The mixed way's raw stream in the zlib wrapper.
-Result<Bytes> deflateMixedWrapped(const Bytes& input, std::size_t rowBytes, int level, EncodeScratch& scratch,
-                                  Scratch& into) {
+// The mixed way's raw stream in the zlib wrapper; empty when no band of the input goes as literals.
+Result<std::optional<Bytes>> deflateMixedWrapped(const Bytes& input, std::size_t rowBytes, int level,
+                                                 EncodeScratch& scratch, Scratch& into) {
     auto raw = deflateMixed(input.data, input.size, rowBytes, level, scratch.mixed);
     if (!raw) return raw.error();
+    if (!*raw) return std::optional<Bytes>();
+    const std::span<const std::uint8_t> stream = **raw;
     constexpr std::size_t kHeaderBytes = 2, kChecksumBytes = 4;
-    Bytes out{into.reserve(kHeaderBytes + raw->size() + kChecksumBytes), 0};
+    Bytes out{into.reserve(kHeaderBytes + stream.size() + kChecksumBytes), 0};
     if (out.data == nullptr) return Error("png encode: out of memory");
     // Deflate with a 32 KiB window, default level; the header's check bits make it a multiple of 31.
     out.data[0] = 0x78;
     out.data[1] = 0x9C;
-    std::memcpy(out.data + kHeaderBytes, raw->data(), raw->size());
-    png::putBigEndian(out.data + kHeaderBytes + raw->size(), libdeflate_adler32(1, input.data, input.size));
-    out.size = kHeaderBytes + raw->size() + kChecksumBytes;
-    return out;
+    std::memcpy(out.data + kHeaderBytes, stream.data(), stream.size());
+    png::putBigEndian(out.data + kHeaderBytes + stream.size(), libdeflate_adler32(1, input.data, input.size));
+    out.size = kHeaderBytes + stream.size() + kChecksumBytes;
+    return std::optional(out);
 }
 
-Result<Bytes> compress(const Compression& way, const Bytes& input, std::size_t rowBytes, EncodeScratch& scratch,
-                       Scratch& into) {
-    switch (way.kind) {
-        case Compression::Kind::RunLengths:
-            return deflateWithZlib(input, Z_RLE, into);
-        case Compression::Kind::Mixed:
-            return deflateMixedWrapped(input, rowBytes, way.level, scratch, into);
-        case Compression::Kind::Libdeflate:
-            break;
-    }
-    return deflateWithLibdeflate(input, way.level, into);
+// The input compressed the given way; empty when that way does not apply to it (the mixed way, where no band goes
+// as literals: it would be libdeflate's own stream).
+Result<std::optional<Bytes>> compress(const Compression& way, const Bytes& input, std::size_t rowBytes,
+                                      EncodeScratch& scratch, Scratch& into) {
+    if (way.kind == Compression::Kind::Mixed) return deflateMixedWrapped(input, rowBytes, way.level, scratch, into);
+    auto compressed = way.kind == Compression::Kind::RunLengths ? deflateWithZlib(input, Z_RLE, into)
+                                                                : deflateWithLibdeflate(input, way.level, into);
+    if (!compressed) return compressed.error();
+    return std::optional(*compressed);
 }
 
 // The fast way chosen for the kind of content is kept only where it also beats libpng's defaults on bands of the
@@ -337,10 +337,12 @@ Result<Bytes> deflateUnlessLibpngWins(const FilteredRows& rows, const Compressio
     }
     for (const Compression& way : candidates) {
         auto trial = compress(way, *bands, rows.rowBytes, scratch, scratch.probe);
-        if (!trial) return trial;
-        if (trial->size * 100 <= libpngSize * (100 - kTrustedGainPercent)) {
-            return compress(way, rows.bytes, rows.rowBytes, scratch, scratch.compressed);
-        }
+        if (!trial) return trial.error();
+        if (!*trial || (*trial)->size * 100 > libpngSize * (100 - kTrustedGainPercent)) continue;
+        auto whole = compress(way, rows.bytes, rows.rowBytes, scratch, scratch.compressed);
+        if (!whole) return whole.error();
+        if (*whole) return **whole;
+        break;  // the mixed way with no band as literals on the whole image: libdeflate's level, which lost its trial
     }
     return deflateAsLibpng(rows, scratch.compressed);
 }

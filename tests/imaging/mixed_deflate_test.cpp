@@ -130,11 +130,23 @@ TEST(FindStreamEnd, RefusesStreamsThatAreCutShortOrMalformed) {
         << "stored length without its complement";
 }
 
-// Rows of a photograph with a window of drawn content over some of them, as a screen shows it.
+// Rows a band of 8 at a time: a photograph's (which go as literals), then random bytes (which libdeflate stores as
+// they are, in blocks aligned to bytes), then drawn content, over and over.
 Bytes screenRows(std::size_t rowBytes, std::size_t rows, std::mt19937& random) {
     Bytes bytes;
     for (std::size_t row = 0; row < rows; ++row) {
-        const Bytes part = row % 40 < 16 ? drawn(rowBytes) : grain(rowBytes, random);
+        Bytes part;
+        switch (row / 8 % 3) {
+            case 0:
+                part = grain(rowBytes, random);
+                break;
+            case 1:
+                part.resize(rowBytes);
+                for (auto& byte : part) byte = static_cast<std::uint8_t>(random());
+                break;
+            default:
+                part = drawn(rowBytes);
+        }
         bytes.insert(bytes.end(), part.begin(), part.end());
     }
     return bytes;
@@ -142,18 +154,24 @@ Bytes screenRows(std::size_t rowBytes, std::size_t rows, std::mt19937& random) {
 
 TEST(DeflateMixed, InflatesToItsInputWhateverTheBandsAre) {
     std::mt19937 random(5);
+    std::size_t streams = 0;
     for (const std::size_t rowBytes : {1, 4, 301, 5761}) {
-        for (const std::size_t rows : {1, 7, 8, 9, 41, 200}) {
+        for (const std::size_t rows : {1, 7, 8, 9, 17, 41, 200}) {
             const std::string label = fmt::format("{} rows of {} bytes", rows, rowBytes);
             const Bytes input = screenRows(rowBytes, rows, random);
             MixedDeflateScratch scratch;
             const auto stream = deflateMixed(input.data(), input.size(), rowBytes, 7, scratch);
             ASSERT_TRUE(stream.ok()) << label << ": " << stream.error().message();
-            const auto inflated = inflateRaw(stream->data(), stream->size(), input.size());
+            // No band as literals: libdeflate's own stream would do, and none is made.
+            if (!*stream) continue;
+            ++streams;
+            const auto inflated = inflateRaw((*stream)->data(), (*stream)->size(), input.size());
             ASSERT_TRUE(inflated.has_value()) << label;
             EXPECT_TRUE(*inflated == input) << label;
         }
     }
+    // Rows of a few hundred bytes and more give the photograph's bands codes of their own.
+    EXPECT_GE(streams, 8u);
 }
 
 TEST(DeflateMixed, IsShorterThanLibdeflateAloneWhereAPhotographFillsRows) {
@@ -163,7 +181,16 @@ TEST(DeflateMixed, IsShorterThanLibdeflateAloneWhereAPhotographFillsRows) {
     MixedDeflateScratch scratch;
     const auto stream = deflateMixed(input.data(), input.size(), rowBytes, 7, scratch);
     ASSERT_TRUE(stream.ok()) << stream.error().message();
-    EXPECT_LT(stream->size(), deflateWithLibdeflate(input, 7).size());
+    ASSERT_TRUE(stream->has_value());
+    EXPECT_LT((*stream)->size(), deflateWithLibdeflate(input, 7).size());
+}
+
+TEST(DeflateMixed, MakesNoStreamWhereNoBandGoesAsLiterals) {
+    const Bytes input = drawn(5761 * 40);
+    MixedDeflateScratch scratch;
+    const auto stream = deflateMixed(input.data(), input.size(), 5761, 7, scratch);
+    ASSERT_TRUE(stream.ok()) << stream.error().message();
+    EXPECT_FALSE(stream->has_value());
 }
 
 }  // namespace
