@@ -3,14 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <numeric>
 
 namespace qv::imaging::deflate {
 namespace {
 
-// The order in which the code-length code's own lengths are sent.
-constexpr std::array<unsigned, 19> kCodeLengthOrder = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
-                                                       11, 4,  12, 3, 13, 2, 14, 1, 15};
 constexpr unsigned kMaxCodeLengthBits = 7;
 constexpr unsigned kRepeatZeroShort = 17;  // 3 to 10 zero lengths, 3 extra bits
 constexpr unsigned kRepeatZeroLong = 18;   // 11 to 138 zero lengths, 7 extra bits
@@ -37,8 +33,8 @@ std::vector<std::uint8_t> huffmanLengths(const std::vector<std::size_t>& counts)
     for (const int leaf : leaves) nodes.push_back({counts[leaf], -1});
     std::size_t nextLeaf = 0, nextJoined = leaves.size();
     const auto takeLightest = [&] {
-        const bool leafFirst =
-            nextLeaf < leaves.size() && (nextJoined == nodes.size() || nodes[nextLeaf].weight <= nodes[nextJoined].weight);
+        const bool leafFirst = nextLeaf < leaves.size() &&
+                               (nextJoined == nodes.size() || nodes[nextLeaf].weight <= nodes[nextJoined].weight);
         return static_cast<int>(leafFirst ? nextLeaf++ : nextJoined++);
     };
     for (std::size_t joins = 1; joins < leaves.size(); ++joins) {
@@ -111,15 +107,20 @@ Code::Code(std::vector<std::uint8_t> symbolLengths) : lengths(std::move(symbolLe
     }
 }
 
+const Code& oneBitDistanceCodes() {
+    static const Code code(std::vector<std::uint8_t>(2, 1));
+    return code;
+}
+
 std::vector<std::uint8_t> limitedCodeLengths(const std::vector<std::size_t>& counts, unsigned maxBits) {
     std::vector<std::size_t> evened = counts;
-    // A second symbol when only one is used: two codes of one bit.
-    if (std::count_if(evened.begin(), evened.end(), [](std::size_t c) { return c > 0; }) < 2) {
-        for (std::size_t& count : evened) {
-            if (count == 0) {
-                count = 1;
-                if (std::count_if(evened.begin(), evened.end(), [](std::size_t c) { return c > 0; }) >= 2) break;
-            }
+    // Unused symbols made used until two are: then at least two codes of one bit.
+    auto used = std::count_if(evened.begin(), evened.end(), [](std::size_t count) { return count > 0; });
+    for (std::size_t& count : evened) {
+        if (used >= 2) break;
+        if (count == 0) {
+            count = 1;
+            ++used;
         }
     }
     for (;;) {

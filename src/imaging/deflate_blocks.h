@@ -2,6 +2,7 @@
 // code of limited length gives, and the header of a block with codes of its own.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -9,7 +10,20 @@
 namespace qv::imaging::deflate {
 
 inline constexpr unsigned kEndOfBlock = 256;
+inline constexpr unsigned kFirstLengthSymbol = 257;
 inline constexpr unsigned kMaxCodeBits = 15;
+
+// The copy lengths of the length symbols 257 to 285 (the shortest each stands for) and their extra bits, and the
+// extra bits of the distance symbols 0 to 29 (RFC 1951, 3.2.5).
+inline constexpr std::array<unsigned, 29> kLengthBase = {
+    3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 15, 17, 19, 23, 27, 31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
+inline constexpr std::array<unsigned, 29> kLengthExtraBits = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                                                              2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+inline constexpr std::array<unsigned, 30> kDistanceExtraBits = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
+                                                                6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
+// The order in which the code-length code's own lengths are sent.
+inline constexpr std::array<unsigned, 19> kCodeLengthOrder = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
+                                                              11, 4,  12, 3, 13, 2, 14, 1, 15};
 
 class BitWriter {
 public:
@@ -50,6 +64,10 @@ struct Code {
     explicit Code(std::vector<std::uint8_t> symbolLengths);
     void write(BitWriter& bits, unsigned symbol) const { bits.put(codes[symbol], lengths[symbol]); }
 };
+
+// Two distance codes of one bit: a complete code that every inflater accepts, where a single code is a special case.
+// Blocks that copy only from distance 1 use the first; blocks without copies, neither.
+const Code& oneBitDistanceCodes();
 
 // Code lengths of at most maxBits for symbols used `counts` times: a Huffman code, its counts evened out until no
 // code is longer than maxBits. At least two symbols get a code (a lone code is a special case some inflaters refuse).

@@ -1,20 +1,12 @@
 #include "imaging/deflate_stream_end.h"
 
-#include <array>
+#include <algorithm>
 #include <vector>
 
 #include "imaging/deflate_blocks.h"
 
 namespace qv::imaging::deflate {
 namespace {
-
-// Extra bits of the length symbols 257 to 285 and of the distance symbols 0 to 29 (RFC 1951, 3.2.5).
-constexpr std::array<std::uint8_t, 29> kLengthExtraBits = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
-                                                           2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
-constexpr std::array<std::uint8_t, 30> kDistanceExtraBits = {0, 0, 0, 0, 1, 1, 2,  2,  3,  3,  4,  4,  5,  5,  6,
-                                                             6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
-constexpr std::array<unsigned, 19> kCodeLengthOrder = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
-                                                       11, 4,  12, 3, 13, 2, 14, 1, 15};
 
 class BitReader {
 public:
@@ -24,7 +16,9 @@ public:
     std::uint32_t peek(unsigned count) const {
         std::uint32_t value = 0;
         const std::size_t byte = at_ / 8;
-        for (std::size_t i = 0; i < 4 && 8 * (byte + i) < bits_; ++i) value |= std::uint32_t{data_[byte + i]} << (8 * i);
+        for (std::size_t i = 0; i < 4 && 8 * (byte + i) < bits_; ++i) {
+            value |= std::uint32_t{data_[byte + i]} << (8 * i);
+        }
         return (value >> (at_ % 8)) & ((1U << count) - 1);
     }
     void skip(std::size_t count) { at_ += count; }
@@ -118,8 +112,8 @@ bool skipSymbols(BitReader& bits, const Decoder& literals, const Decoder& distan
         if (!symbol || bits.overrun()) return false;
         if (*symbol < kEndOfBlock) continue;
         if (*symbol == kEndOfBlock) return true;
-        if (*symbol - 257 >= kLengthExtraBits.size()) return false;
-        bits.skip(kLengthExtraBits[*symbol - 257]);
+        if (*symbol - kFirstLengthSymbol >= kLengthExtraBits.size()) return false;
+        bits.skip(kLengthExtraBits[*symbol - kFirstLengthSymbol]);
         const auto distance = distances.read(bits);
         if (!distance || *distance >= kDistanceExtraBits.size()) return false;
         bits.skip(kDistanceExtraBits[*distance]);

@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <vector>
 
+#include "imaging/libdeflate_compressor.h"
 #include "imaging/mixed_deflate.h"
 #include "imaging/png_codec.h"
 #include "imaging/png_format.h"
@@ -60,9 +60,18 @@ struct Bytes {
     std::size_t size = 0;
 };
 
-struct CompressorFree {
-    void operator()(libdeflate_compressor* compressor) const { libdeflate_free_compressor(compressor); }
-};
+// The zlib wrapper: a header before the raw deflate stream and the checksum of what it stands for after it.
+constexpr std::size_t kZlibHeaderBytes = 2, kZlibChecksumBytes = 4;
+
+// `out` holds room for the header, then the raw stream (out.size counts both), then room for the checksum: fills in
+// the header and the checksum.
+void wrapAsZlib(Bytes& out, const Bytes& input) {
+    // Deflate with a 32 KiB window, default level; the header's check bits make it a multiple of 31.
+    out.data[0] = 0x78;
+    out.data[1] = 0x9C;
+    png::putBigEndian(out.data + out.size, libdeflate_adler32(1, input.data, input.size));
+    out.size += kZlibChecksumBytes;
+}
 
 bool writeChunk(const ByteSink& sink, const char (&type)[5], const std::uint8_t* data, std::size_t length) {
     std::uint8_t header[png::kChunkLengthBytes + png::kChunkTypeBytes];
@@ -150,7 +159,7 @@ Result<FilteredRows> filteredRows(const RgbaImage& image, int channels, Scratch&
 }
 
 Result<Bytes> deflateWithLibdeflate(const Bytes& input, int level, Scratch& into) {
-    std::unique_ptr<libdeflate_compressor, CompressorFree> compressor(libdeflate_alloc_compressor(level));
+    const auto compressor = makeLibdeflateCompressor(level);
     if (!compressor) return Error("png encode: out of memory");
     const std::size_t bound = libdeflate_zlib_compress_bound(compressor.get(), input.size);
     Bytes out{into.reserve(bound), 0};
@@ -207,15 +216,14 @@ Result<Bytes> deflateWithZlib(const Bytes& input, int strategy, Scratch& into,
                               const std::vector<RowRun>& blockRuns = {}, std::size_t rowBytes = 0) {
     ZlibStream stream(strategy);
     if (!stream.ok()) return Error("png encode: out of memory");
-    constexpr std::size_t kHeaderBytes = 2, kChecksumBytes = 4;
     // Each piece of zlib's may end with a flush, and each run's block is far smaller than its rows.
     constexpr std::size_t kPieceSlack = 64;
     const std::size_t bound = deflateBound(stream.get(), input.size) + (blockRuns.size() + 1) * kPieceSlack;
-    Bytes out{into.reserve(kHeaderBytes + bound + kChecksumBytes), kHeaderBytes};
+    Bytes out{into.reserve(kZlibHeaderBytes + bound + kZlibChecksumBytes), kZlibHeaderBytes};
     if (out.data == nullptr) return Error("png encode: out of memory");
     const std::uint8_t* pending = input.data;  // what zlib has not seen yet
     const std::uint8_t* const end = input.data + input.size;
-    const auto room = [&] { return kHeaderBytes + bound - out.size; };
+    const auto room = [&] { return kZlibHeaderBytes + bound - out.size; };
     const auto deflatePiece = [&](const std::uint8_t* upTo, int flush) {
         const auto written = deflateAll(stream, pending, upTo - pending, flush, out.data + out.size, room());
         if (written) out.size += *written;
@@ -232,11 +240,7 @@ Result<Bytes> deflateWithZlib(const Bytes& input, int strategy, Scratch& into,
         deflateReset(stream.get());
     }
     if (!deflatePiece(end, Z_FINISH)) return Error("png encode: compression failed");
-    // Deflate with a 32 KiB window, default level; the header's check bits make it a multiple of 31.
-    out.data[0] = 0x78;
-    out.data[1] = 0x9C;
-    png::putBigEndian(out.data + out.size, libdeflate_adler32(1, input.data, input.size));
-    out.size += kChecksumBytes;
+    wrapAsZlib(out, input);
     return out;
 }
 
@@ -297,15 +301,10 @@ Result<std::optional<Bytes>> deflateMixedWrapped(const Bytes& input, std::size_t
     if (!raw) return raw.error();
     if (!*raw) return std::optional<Bytes>();
     const std::span<const std::uint8_t> stream = **raw;
-    constexpr std::size_t kHeaderBytes = 2, kChecksumBytes = 4;
-    Bytes out{into.reserve(kHeaderBytes + stream.size() + kChecksumBytes), 0};
+    Bytes out{into.reserve(kZlibHeaderBytes + stream.size() + kZlibChecksumBytes), kZlibHeaderBytes + stream.size()};
     if (out.data == nullptr) return Error("png encode: out of memory");
-    // Deflate with a 32 KiB window, default level; the header's check bits make it a multiple of 31.
-    out.data[0] = 0x78;
-    out.data[1] = 0x9C;
-    std::memcpy(out.data + kHeaderBytes, stream.data(), stream.size());
-    png::putBigEndian(out.data + kHeaderBytes + stream.size(), libdeflate_adler32(1, input.data, input.size));
-    out.size = kHeaderBytes + stream.size() + kChecksumBytes;
+    std::memcpy(out.data + kZlibHeaderBytes, stream.data(), stream.size());
+    wrapAsZlib(out, input);
     return std::optional(out);
 }
 

@@ -1,6 +1,5 @@
 #include "imaging/repeated_rows_block.h"
 
-#include <array>
 #include <bit>
 #include <vector>
 
@@ -18,9 +17,6 @@ using deflate::kEndOfBlock;
 constexpr unsigned kLongestCopy = 258;
 constexpr unsigned kLongestCopySymbol = 285;
 constexpr std::size_t kLiteralLengthCodes = 286;
-// Two distance codes of one bit, of which only the first (distance 1) is used: a complete code that every inflater
-// accepts, where a single code is a special case.
-constexpr std::size_t kDistanceCodes = 2;
 constexpr unsigned kUpFilterType = 2;
 
 struct LengthSymbol {
@@ -29,17 +25,13 @@ struct LengthSymbol {
     unsigned extra = 0;
 };
 
-// The length symbols 257 to 284: their shortest lengths and extra bits (RFC 1951, 3.2.5).
-constexpr std::array<unsigned, 28> kLengthBase = {3,  4,  5,  6,  7,  8,  9,  10, 11, 13,  15,  17,  19,  23,
-                                                  27, 31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227};
-constexpr std::array<unsigned, 28> kLengthExtraBits = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2,
-                                                       2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5};
-
 // For copies of 3 to 257 bytes.
 LengthSymbol lengthSymbol(unsigned length) {
-    std::size_t index = kLengthBase.size() - 1;
-    while (kLengthBase[index] > length) --index;
-    return {257 + static_cast<unsigned>(index), kLengthExtraBits[index], length - kLengthBase[index]};
+    // 258 has a symbol of its own; shorter copies take the last base not above them.
+    std::size_t index = deflate::kLengthBase.size() - 2;
+    while (deflate::kLengthBase[index] > length) --index;
+    return {deflate::kFirstLengthSymbol + static_cast<unsigned>(index), deflate::kLengthExtraBits[index],
+            length - deflate::kLengthBase[index]};
 }
 
 // Code lengths of a complete prefix code over n >= 2 symbols, as even as possible: 2^k - n of them a bit shorter.
@@ -65,8 +57,9 @@ Code literalLengthCode(const std::vector<unsigned>& others) {
 
 std::size_t repeatedRowsBlockBound(std::size_t filteredRowBytes, std::size_t count) {
     // Header: the sizes, 19 lengths of 3 bits, and the 288 code lengths at no more than 7 bits each (a length is a
-    // symbol of at most 7 bits, or in a run of at least 3 zeros sent as at most 14 bits). A row: two literals of at most 3 bits, 2 bits a longest copy, and the remainder a copy
-    // of at most 9 bits or two literal zeros. Then the end of the block and the empty stored block.
+    // symbol of at most 7 bits, or in a run of at least 3 zeros sent as at most 14 bits). A row: two literals of at
+    // most 3 bits, 2 bits a longest copy, and the remainder a copy of at most 9 bits or two literal zeros. Then the end
+    // of the block and the empty stored block.
     constexpr std::size_t kHeaderBytes = 400, kRowBitsBesideLongestCopies = 15, kTrailerBytes = 8;
     const std::size_t rowBits = 2 * (filteredRowBytes / kLongestCopy) + kRowBitsBesideLongestCopies;
     return kHeaderBytes + (count * rowBits + 7) / 8 + kTrailerBytes;
@@ -82,7 +75,8 @@ std::size_t writeRepeatedRowsBlock(std::size_t filteredRowBytes, std::size_t cou
     std::vector<unsigned> others = {0, kUpFilterType, kEndOfBlock};
     if (restIsCopy) others.push_back(restSymbol.symbol);
     const Code literals = literalLengthCode(others);
-    const Code distances(std::vector<std::uint8_t>(kDistanceCodes, 1));
+    // Every copy is from distance 1, the first of the two distance codes.
+    const Code& distances = deflate::oneBitDistanceCodes();
 
     BitWriter bits(out);
     writeDynamicHeader(bits, false, literals, distances);
