@@ -2,42 +2,25 @@
 
 #include <fmt/core.h>
 #include <gtest/gtest.h>
-#include <libdeflate.h>
-#include <zlib.h>
 
-#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "imaging/deflate_blocks.h"
 #include "imaging/deflate_stream_end.h"
+#include "imaging/libdeflate_compressor.h"
+#include "inflate_raw.h"
 
 namespace qv::imaging {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// Inflates a raw deflate stream with zlib; empty when zlib rejects it or it does not end where the stream does.
-std::optional<Bytes> inflateRaw(const std::uint8_t* stream, std::size_t size, std::size_t expectedBytes) {
-    z_stream inflater{};
-    if (inflateInit2(&inflater, -15) != Z_OK) return std::nullopt;
-    Bytes out(expectedBytes + 64);
-    inflater.next_in = const_cast<std::uint8_t*>(stream);
-    inflater.avail_in = static_cast<uInt>(size);
-    inflater.next_out = out.data();
-    inflater.avail_out = static_cast<uInt>(out.size());
-    const int status = inflate(&inflater, Z_FINISH);
-    out.resize(inflater.total_out);
-    const bool whole = inflater.avail_in == 0;
-    inflateEnd(&inflater);
-    if (status != Z_STREAM_END || !whole) return std::nullopt;
-    return out;
-}
+using test::inflateRaw;
 
 Bytes deflateWithLibdeflate(const Bytes& input, int level) {
-    std::unique_ptr<libdeflate_compressor, decltype(&libdeflate_free_compressor)> compressor(
-        libdeflate_alloc_compressor(level), &libdeflate_free_compressor);
+    const auto compressor = makeLibdeflateCompressor(level);
     Bytes out(libdeflate_deflate_compress_bound(compressor.get(), input.size()));
     out.resize(libdeflate_deflate_compress(compressor.get(), input.data(), input.size(), out.data(), out.size()));
     return out;
@@ -101,9 +84,11 @@ TEST(FindStreamEnd, FindsTheLastBlockAndTheEndOfLibdeflatesStreams) {
         const char* what;
         const Bytes& input;
     };
-    const Case cases[] = {
-        {"nothing", Bytes{}}, {"three bytes (fixed codes)", tiny}, {"random bytes (stored)", noise},
-        {"drawn content (codes of its own, several blocks)", text}, {"grain", grain(100'000, random)}};
+    const Case cases[] = {{"nothing", Bytes{}},
+                          {"three bytes (fixed codes)", tiny},
+                          {"random bytes (stored)", noise},
+                          {"drawn content (codes of its own, several blocks)", text},
+                          {"grain", grain(100'000, random)}};
     for (const Case& c : cases) {
         for (const int level : {1, 6, 12}) {
             const std::string label = fmt::format("{}, level {}", c.what, level);
@@ -115,7 +100,7 @@ TEST(FindStreamEnd, FindsTheLastBlockAndTheEndOfLibdeflatesStreams) {
             EXPECT_TRUE(stream[end->lastBlockBit / 8] >> (end->lastBlockBit % 8) & 1) << label;
             // With the flag cleared, the stream no longer ends: the last block was that one.
             stream[end->lastBlockBit / 8] &= static_cast<std::uint8_t>(~(1U << (end->lastBlockBit % 8)));
-            EXPECT_FALSE(inflateRaw(stream.data(), stream.size(), c.input.size()).has_value()) << label;
+            EXPECT_FALSE(inflateRaw(stream, c.input.size()).has_value()) << label;
         }
     }
 }
@@ -165,7 +150,7 @@ TEST(DeflateMixed, InflatesToItsInputWhateverTheBandsAre) {
             // No band as literals: libdeflate's own stream would do, and none is made.
             if (!*stream) continue;
             ++streams;
-            const auto inflated = inflateRaw((*stream)->data(), (*stream)->size(), input.size());
+            const auto inflated = inflateRaw(**stream, input.size());
             ASSERT_TRUE(inflated.has_value()) << label;
             EXPECT_TRUE(*inflated == input) << label;
         }

@@ -2,29 +2,16 @@
 
 #include <fmt/core.h>
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <string>
 #include <vector>
 
+#include "inflate_raw.h"
+
 namespace qv::imaging {
 namespace {
 
-// Inflates a raw deflate stream with zlib; empty when zlib rejects it or it does not end.
-std::optional<std::string> inflateRaw(const std::vector<std::uint8_t>& stream, std::size_t expectedBytes) {
-    z_stream inflater{};
-    if (inflateInit2(&inflater, -15) != Z_OK) return std::nullopt;
-    std::string out(expectedBytes + 64, '\xAA');
-    inflater.next_in = const_cast<std::uint8_t*>(stream.data());
-    inflater.avail_in = static_cast<uInt>(stream.size());
-    inflater.next_out = reinterpret_cast<Bytef*>(out.data());
-    inflater.avail_out = static_cast<uInt>(out.size());
-    const int status = inflate(&inflater, Z_FINISH);
-    out.resize(inflater.total_out);
-    inflateEnd(&inflater);
-    if (status != Z_STREAM_END) return std::nullopt;
-    return out;
-}
+using test::inflateRaw;
 
 // The block, and a last empty block after it so that the stream ends, inflate to the rows it stands for: the type byte
 // 2 and zeros, whatever is left after the copies of 258 bytes (none, too few for a copy, or a shorter copy).
@@ -38,10 +25,10 @@ TEST(RepeatedRowsBlock, InflatesToUpFilteredRowsOfZeros) {
             stream.resize(written);
             // The block ends on a byte boundary, so a stored last block of no bytes can follow as is.
             stream.insert(stream.end(), {0x01, 0x00, 0x00, 0xFF, 0xFF});
-            std::string expected;
+            std::vector<std::uint8_t> expected;
             for (std::size_t row = 0; row < count; ++row) {
-                expected += '\x02';
-                expected.append(rowBytes - 1, '\0');
+                expected.push_back(2);
+                expected.insert(expected.end(), rowBytes - 1, 0);
             }
             const auto inflated = inflateRaw(stream, expected.size());
             ASSERT_TRUE(inflated.has_value()) << label;
