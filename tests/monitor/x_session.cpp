@@ -1,6 +1,7 @@
 #include "monitor/x_session.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -21,7 +22,7 @@ extern char** environ;
 
 namespace qv::test {
 
-BackgroundProcess::BackgroundProcess(const std::vector<std::string>& argv) {
+BackgroundProcess::BackgroundProcess(const std::vector<std::string>& argv, int descriptor3) {
     std::vector<std::string> args = argv;
     std::vector<char*> argp;
     for (auto& arg : args) argp.push_back(arg.data());
@@ -30,6 +31,7 @@ BackgroundProcess::BackgroundProcess(const std::vector<std::string>& argv) {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    if (descriptor3 >= 0) posix_spawn_file_actions_adddup2(&actions, descriptor3, 3);
     const int spawned = ::posix_spawnp(&pid_, argp[0], &actions, nullptr, argp.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) throw std::runtime_error("cannot start " + argv.front());
@@ -41,24 +43,33 @@ BackgroundProcess::~BackgroundProcess() {
     ::waitpid(pid_, &status, 0);
 }
 
+namespace {
+
+// The display number that Xvfb writes to `descriptor` once it accepts clients; empty when it ended first or took
+// longer than 30 s.
+std::string readDisplayNumber(int descriptor) {
+    std::string number;
+    pollfd readable{descriptor, POLLIN, 0};
+    char c = 0;
+    while (::poll(&readable, 1, 30'000) == 1 && ::read(descriptor, &c, 1) == 1 && c != '\n') number += c;
+    return c == '\n' ? number : std::string();
+}
+
+}  // namespace
+
 PrivateDisplay::PrivateDisplay(const std::vector<std::string>& serverArguments) {
-    int number = 200 + static_cast<int>(::getpid() % 600);
-    while (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(number)) ||
-           std::filesystem::exists("/tmp/.X" + std::to_string(number) + "-lock")) {
-        ++number;
-    }
-    name_ = ":" + std::to_string(number);
-    std::vector<std::string> command{"Xvfb", name_, "-screen", "0", "3840x1080x24", "-noreset", "-nolisten", "tcp"};
+    // The server picks a free display number itself: no race with servers that other tests start at the same moment.
+    int pipeEnds[2];
+    if (::pipe2(pipeEnds, O_CLOEXEC) != 0) throw std::runtime_error("cannot make a pipe for Xvfb");
+    std::vector<std::string> command{"Xvfb", "-displayfd", "3", "-screen", "0", "3840x1080x24", "-noreset",
+                                     "-nolisten", "tcp"};
     command.insert(command.end(), serverArguments.begin(), serverArguments.end());
-    server_ = std::make_unique<BackgroundProcess>(command);
-    // Ready once it accepts a connection; the server needs well under a second.
-    for (int attempt = 0; attempt < 400; ++attempt) {
-        xcb_connection_t* probe = xcb_connect(name_.c_str(), nullptr);
-        const bool ready = xcb_connection_has_error(probe) == 0;
-        xcb_disconnect(probe);
-        if (ready) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    }
+    server_ = std::make_unique<BackgroundProcess>(command, pipeEnds[1]);
+    ::close(pipeEnds[1]);
+    const std::string number = readDisplayNumber(pipeEnds[0]);
+    ::close(pipeEnds[0]);
+    if (number.empty()) throw std::runtime_error("Xvfb did not start");
+    name_ = ":" + number;
     display_ = std::make_unique<ScopedEnv>("DISPLAY", name_);
     if (std::find(serverArguments.begin(), serverArguments.end(), "RANDR") != serverArguments.end()) return;
     run({"/usr/bin/xrandr", "--setmonitor", "LEFT", "1920/508x1080/286+0+0", "screen"});

@@ -16,7 +16,8 @@ namespace qv::test {
 // Started on construction; ended (SIGTERM, then waited for) on destruction.
 class BackgroundProcess {
 public:
-    explicit BackgroundProcess(const std::vector<std::string>& argv);
+    // `descriptor3`, when given, is the program's file descriptor 3.
+    explicit BackgroundProcess(const std::vector<std::string>& argv, int descriptor3 = -1);
     ~BackgroundProcess();
     BackgroundProcess(const BackgroundProcess&) = delete;
     BackgroundProcess& operator=(const BackgroundProcess&) = delete;
