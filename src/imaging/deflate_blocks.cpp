@@ -85,17 +85,6 @@ unsigned codeLengthExtraBits(unsigned symbol) {
 
 }  // namespace
 
-void BitWriter::putStream(const std::uint8_t* stream, std::size_t bits) {
-    std::size_t at = 0;
-    for (; at + 32 <= bits; at += 32) {
-        std::uint32_t word;
-        std::memcpy(&word, stream + at / 8, sizeof word);
-        put(word, 32);  // little-endian hosts: the stream's byte order is the value's
-    }
-    for (; at + 8 <= bits; at += 8) put(stream[at / 8], 8);
-    if (at < bits) put(stream[at / 8] & ((1U << (bits - at)) - 1), static_cast<unsigned>(bits - at));
-}
-
 Code::Code(std::vector<std::uint8_t> symbolLengths) : lengths(std::move(symbolLengths)), codes(lengths.size()) {
     // Shorter codes first, and in symbol order within a length.
     std::array<std::uint32_t, kMaxCodeBits + 1> lengthCount{}, next{};
@@ -155,18 +144,12 @@ void writeDynamicHeader(BitWriter& bits, bool last, const Code& literals, const 
     }
 }
 
-void writeEmptyStoredBlock(BitWriter& bits) {
-    bits.put(0, 3);  // not the last, stored
+void writeStoredBlock(BitWriter& bits, bool last, const std::uint8_t* bytes, std::size_t size) {
+    bits.put(last ? 1 : 0, 3);  // the last flag, then type 0: stored
     bits.alignToByte();
-    bits.put(0x0000, 16);  // its length, then that length's complement
-    bits.put(0xFFFF, 16);
-}
-
-void writeEmptyLastBlock(BitWriter& bits) {
-    bits.put(1, 1);  // last
-    bits.put(1, 2);  // fixed codes
-    bits.put(0, 7);  // the end of block's fixed code: seven zeros
-    bits.alignToByte();
+    bits.put(static_cast<std::uint32_t>(size), 16);  // its length, then that length's complement
+    bits.put(static_cast<std::uint32_t>(~size & 0xFFFF), 16);
+    for (std::size_t i = 0; i < size; ++i) bits.put(bytes[i], 8);
 }
 
 }  // namespace qv::imaging::deflate

@@ -39,15 +39,12 @@ public:
             pendingBits_ -= 8;
         }
     }
-    // The first `bits` bits of a bit stream, in stream order.
-    void putStream(const std::uint8_t* stream, std::size_t bits);
     void alignToByte() {
         if (pendingBits_ > 0) put(0, 8 - pendingBits_);
     }
     // Whole bytes written; what is pending is not counted.
     std::size_t written() const { return written_; }
     std::size_t bitsWritten() const { return 8 * written_ + pendingBits_; }
-    bool atByteBoundary() const { return pendingBits_ == 0; }
 
 private:
     std::uint8_t* out_;
@@ -76,12 +73,9 @@ std::vector<std::uint8_t> limitedCodeLengths(const std::vector<std::size_t>& cou
 // The header of a block with codes of its own: last flag, type, sizes, the code-length code, then both codes' lengths.
 void writeDynamicHeader(BitWriter& bits, bool last, const Code& literals, const Code& distances);
 
-// An empty stored block that is not the last: it brings the stream to a byte boundary, where the stored blocks of a
-// stream joined on must start. At most this many bytes:
-inline constexpr std::size_t kEmptyStoredBlockBytes = 5;
-void writeEmptyStoredBlock(BitWriter& bits);
-
-// An empty last block (fixed codes, just the end of block), then zeros to the byte boundary.
-void writeEmptyLastBlock(BitWriter& bits);
+// A stored block of `size` bytes (at most kStoredBlockMaxBytes): the block header, zeros to the byte boundary, the
+// length and its complement, then the bytes. An empty one that is not the last brings a stream to a byte boundary.
+inline constexpr std::size_t kStoredBlockMaxBytes = 65535;
+void writeStoredBlock(BitWriter& bits, bool last, const std::uint8_t* bytes, std::size_t size);
 
 }  // namespace qv::imaging::deflate

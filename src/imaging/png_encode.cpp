@@ -7,10 +7,11 @@
 #include <cstring>
 #include <functional>
 #include <optional>
+#include <span>
 #include <vector>
 
+#include "imaging/filtered_deflate.h"
 #include "imaging/libdeflate_compressor.h"
-#include "imaging/mixed_deflate.h"
 #include "imaging/png_codec.h"
 #include "imaging/png_format.h"
 #include "imaging/repeated_rows_block.h"
@@ -51,7 +52,7 @@ struct EncodeScratch {
     Scratch sample;      // the rows that judge the content
     Scratch probe;       // the sample compressed, one trial after the other
     Scratch compressed;  // the image data stream
-    MixedDeflateScratch mixed;
+    Scratch filtered;    // the raw stream of the search like libpng's
 };
 
 // Bytes in a Scratch.
@@ -286,62 +287,55 @@ Result<Bytes> sampleBands(const FilteredRows& rows, Scratch& into) {
     return sample;
 }
 
-// A fast way of compressing the image data: libdeflate at a level, zlib's run lengths, or literals where matches do
-// not pay and libdeflate at a level elsewhere.
+// A fast way of compressing the image data: libdeflate at a level, zlib's run lengths, or a search like libpng's
+// with fewer, surer candidates.
 struct Compression {
-    enum class Kind { Libdeflate, RunLengths, Mixed };
+    enum class Kind { Libdeflate, RunLengths, Filtered };
     Kind kind = Kind::Libdeflate;
     int level = kDeflateLevel;
 };
 
-// The mixed way's raw stream in the zlib wrapper; empty when no band of the input goes as literals.
-Result<std::optional<Bytes>> deflateMixedWrapped(const Bytes& input, std::size_t rowBytes, int level,
-                                                 EncodeScratch& scratch, Scratch& into) {
-    auto raw = deflateMixed(input.data, input.size, rowBytes, level, scratch.mixed);
-    if (!raw) return raw.error();
-    if (!*raw) return std::optional<Bytes>();
-    const std::span<const std::uint8_t> stream = **raw;
+// A raw stream of the input's in the zlib wrapper.
+Result<Bytes> wrappedAsZlib(std::span<const std::uint8_t> stream, const Bytes& input, Scratch& into) {
     Bytes out{into.reserve(kZlibHeaderBytes + stream.size() + kZlibChecksumBytes), kZlibHeaderBytes + stream.size()};
     if (out.data == nullptr) return Error("png encode: out of memory");
     std::memcpy(out.data + kZlibHeaderBytes, stream.data(), stream.size());
     wrapAsZlib(out, input);
-    return std::optional(out);
+    return out;
 }
 
-// The input compressed the given way; empty when that way does not apply to it (the mixed way, where no band goes
-// as literals: it would be libdeflate's own stream).
-Result<std::optional<Bytes>> compress(const Compression& way, const Bytes& input, std::size_t rowBytes,
-                                      EncodeScratch& scratch, Scratch& into) {
-    if (way.kind == Compression::Kind::Mixed) return deflateMixedWrapped(input, rowBytes, way.level, scratch, into);
-    auto compressed = way.kind == Compression::Kind::RunLengths ? deflateWithZlib(input, Z_RLE, into)
-                                                                : deflateWithLibdeflate(input, way.level, into);
-    if (!compressed) return compressed.error();
-    return std::optional(*compressed);
+// The input compressed the given way.
+Result<Bytes> compress(const Compression& way, const Bytes& input, EncodeScratch& scratch, Scratch& into) {
+    switch (way.kind) {
+        case Compression::Kind::RunLengths:
+            return deflateWithZlib(input, Z_RLE, into);
+        case Compression::Kind::Filtered: {
+            auto raw = deflateFiltered(input.data, input.size, scratch.filtered);
+            if (!raw) return raw.error();
+            return wrappedAsZlib(*raw, input, into);
+        }
+        case Compression::Kind::Libdeflate:
+            break;
+    }
+    return deflateWithLibdeflate(input, way.level, into);
 }
 
 // The fast way chosen for the kind of content is kept only where it also beats libpng's defaults on bands of the
-// image; where it does not, a deeper libdeflate level gets the same trial, then that level with literals where
-// matches do not pay (screens with photographs); where those lose too, the image gets libpng's own compression,
-// which cannot come out larger than libpng's file, whatever the screen shows.
+// image; where it does not, a search like libpng's with fewer, surer candidates gets the same trial; where that loses
+// too, the image gets libpng's own compression, which cannot come out larger than libpng's file, whatever the screen
+// shows.
 Result<Bytes> deflateUnlessLibpngWins(const FilteredRows& rows, const Compression& fast, EncodeScratch& scratch) {
     auto bands = sampleBands(rows, scratch.sample);
     if (!bands) return bands;
     auto libpngWay = deflateWithZlib(*bands, Z_FILTERED, scratch.probe);
     if (!libpngWay) return libpngWay;
     const std::size_t libpngSize = libpngWay->size;
-    std::vector<Compression> candidates{fast};
-    if (fast.kind == Compression::Kind::Libdeflate) {
-        if (fast.level < kDeepDeflateLevel) candidates.push_back({Compression::Kind::Libdeflate, kDeepDeflateLevel});
-        candidates.push_back({Compression::Kind::Mixed, std::max(fast.level, kDeepDeflateLevel)});
-    }
-    for (const Compression& way : candidates) {
-        auto trial = compress(way, *bands, rows.rowBytes, scratch, scratch.probe);
+    for (const Compression& way : {fast, Compression{Compression::Kind::Filtered, 0}}) {
+        auto trial = compress(way, *bands, scratch, scratch.probe);
         if (!trial) return trial.error();
-        if (!*trial || (*trial)->size * 100 > libpngSize * (100 - kTrustedGainPercent)) continue;
-        auto whole = compress(way, rows.bytes, rows.rowBytes, scratch, scratch.compressed);
-        if (!whole) return whole.error();
-        if (*whole) return **whole;
-        break;  // the mixed way with no band as literals on the whole image: libdeflate's level, which lost its trial
+        if (trial->size * 100 <= libpngSize * (100 - kTrustedGainPercent)) {
+            return compress(way, rows.bytes, scratch, scratch.compressed);
+        }
     }
     return deflateAsLibpng(rows, scratch.compressed);
 }

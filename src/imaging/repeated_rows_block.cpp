@@ -96,7 +96,7 @@ std::size_t writeRepeatedRowsBlock(std::size_t filteredRowBytes, std::size_t cou
         }
     }
     literals.write(bits, kEndOfBlock);
-    deflate::writeEmptyStoredBlock(bits);
+    deflate::writeStoredBlock(bits, false, nullptr, 0);
     return bits.written();
 }
 
