@@ -129,7 +129,7 @@ std::shared_ptr<App> NewApp(std::shared_ptr<store::Database> db) {
     syncOptions.emit = [events = services.events](const std::string& name, const nlohmann::ordered_json& args) {
         events->emit(name, args);
     };
-    // Its start-up clean-up runs here, once per process and before the window opens.
+    // Its start-up clean-up runs here, once per process and before the window is shown.
     services.sync =
         sync::SyncService::NewSyncService(services.db, services.aws, services.screenshotAPI, std::move(syncOptions));
     return std::make_shared<App>(std::move(services));

@@ -47,9 +47,10 @@ struct ShellOptions {
     std::filesystem::path dataFolder;
     // The names `Core::methods` will have: the page is loaded with them before the core exists.
     std::vector<std::string> methodNames;
-    // Builds the core on the main thread. With a window it runs while the page loads, before the window is shown and
-    // before the main loop that dispatches the page's calls and the window's events. Empty when the core cannot be
-    // built, after saying why: the run then ends at once and no window is shown.
+    // Builds the core. With a window it runs on a thread of its own while the window and its web view are made (the
+    // store's first opening waits on the disk, which the window need not wait for), and ends before the window is
+    // shown and before the main loop that dispatches the page's calls and the window's events; headless, on the main
+    // thread. Empty when the core cannot be built, after saying why: the run then ends at once and no window is shown.
     std::function<std::optional<Core>()> buildCore;
     // This process's claim on the data folder; a later start's request for the window shows it.
     SingleInstance* instance = nullptr;

@@ -86,10 +86,11 @@ private:
 
 Status runWindow(const ShellOptions& options, EventHub& events, Session& session,
                  const std::function<Status(const Core&)>& begin) {
+    auto building = buildCoreBeside(options);
     auto opened =
         WebViewWindow::open(options.window, options.page, options.methodNames, events, session, options.dataFolder);
-    // Built while the web process starts; nothing of the page or the window reaches the core before the main loop.
-    const auto core = options.buildCore();
+    // Nothing of the page or the window reaches the core before the main loop.
+    const auto core = building.get();
     if (!core) return {};
     if (!opened) return opened.error();
     // Live for the process: call workers may still ask them for window actions after the loop has ended.

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <functional>
+#include <future>
+#include <optional>
 
 #include "core/error.h"
 #include "shell/event_hub.h"
@@ -11,10 +13,15 @@
 
 namespace qv::shell {
 
-// Opens the window and starts loading its page, builds the core meanwhile, attaches the window to `session`, calls
+// Opens the window and starts loading its page, builds the core meanwhile (see buildCoreBeside), attaches the window to `session`, calls
 // `begin` (the bridge and the start-up task) with the core, then shows the window and runs until it is gone. An error
 // of `begin` ends the run with that error; a core that cannot be built ends it before the window is shown.
 Status runWindow(const ShellOptions& options, EventHub& events, Session& session,
                  const std::function<Status(const Core&)>& begin);
+
+// Starts building the core on a thread of its own; the future's value is buildCore's.
+inline std::future<std::optional<Core>> buildCoreBeside(const ShellOptions& options) {
+    return std::async(std::launch::async, options.buildCore);
+}
 
 }  // namespace qv::shell

@@ -52,10 +52,11 @@ Status runWindow(const ShellOptions& options, EventHub& events, Session& session
     if (const HRESULT result = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); FAILED(result)) {
         return Error("failed to open the window: COM did not start (" + std::to_string(result) + ")");
     }
+    auto building = buildCoreBeside(options);
     auto opened = WebView2Window::open(loader, options.window, options.page, options.methodNames, events, session,
                                        options.dataFolder);
-    // Built while the web view starts; nothing of the page or the window reaches the core before the message loop.
-    const auto core = options.buildCore();
+    // Nothing of the page or the window reaches the core before the main loop.
+    const auto core = building.get();
     if (!core) return {};
     if (!opened) return opened.error();
     // Live for the process: call workers may still ask it for window actions after the loop has ended.
