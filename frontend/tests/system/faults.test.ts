@@ -163,7 +163,9 @@ describe('the network under faults', () => {
   it('meets a record API refusing every row (401, then 500) with at most one row of uploads per pass', async () => {
     for (const status of [401, 500]) {
       await system.peers.sim.faults({ method: 'POST', path: RECORDS, fault: 'status', status, body: '{}' });
-      const from = system.core.mark();
+      // From a pass that meets the refusals from its start: the one running when they began may already have
+      // uploaded a row before them, and its start is not counted.
+      const from = await nextPassStart(system.core.mark());
       await passesAfter(from, 3);
       const passes = linesSince(system.core, PASS_START, from);
       const uploads = linesSince(system.core, /\[UPLOAD\] Screen \d+ uploaded/, from);
