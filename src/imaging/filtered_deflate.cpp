@@ -4,7 +4,6 @@
 #include <array>
 #include <bit>
 #include <cstring>
-#include <memory>
 #include <vector>
 
 #include "imaging/deflate_blocks.h"
@@ -71,16 +70,14 @@ struct SymbolTables {
 
     SymbolTables() {
         for (unsigned symbol = 0; symbol < deflate::kLengthBase.size(); ++symbol) {
+            // The last symbol stands for 258 alone.
             const unsigned end =
                 symbol + 1 < deflate::kLengthBase.size() ? deflate::kLengthBase[symbol + 1] : kMaxMatch + 1;
-            for (unsigned length = deflate::kLengthBase[symbol]; length < end && length <= kMaxMatch; ++length) {
+            for (unsigned length = deflate::kLengthBase[symbol]; length < end; ++length) {
                 lengthSymbol[length] = static_cast<std::uint8_t>(symbol);
                 lengthBase[length] = static_cast<std::uint16_t>(deflate::kLengthBase[symbol]);
             }
         }
-        // 258 has a symbol of its own.
-        lengthSymbol[kMaxMatch] = 28;
-        lengthBase[kMaxMatch] = kMaxMatch;
         std::uint32_t base = 1;
         for (unsigned symbol = 0; symbol < kDistanceSymbols; ++symbol) {
             distanceBase[symbol] = base;

@@ -96,6 +96,17 @@ TEST(LimitedCodeLengths, GiveACompleteCodeNoLongerThanTheLimit) {
     }
 }
 
+// The stream deflateFiltered makes of the input; none, and a failure, where it makes none.
+Bytes filteredStream(const Bytes& input) {
+    Scratch scratch;
+    const auto stream = deflateFiltered(input.data(), input.size(), scratch);
+    if (!stream.ok()) {
+        ADD_FAILURE() << "deflateFiltered: " << stream.error().message();
+        return {};
+    }
+    return {stream->begin(), stream->end()};
+}
+
 TEST(FilteredDeflate, InflatesToItsInputWhateverItHolds) {
     std::mt19937 random(5);
     struct Case {
@@ -106,8 +117,9 @@ TEST(FilteredDeflate, InflatesToItsInputWhateverItHolds) {
     // blocks, some of them stored.
     Bytes patchwork;
     for (int piece = 0; piece < 12; ++piece) {
-        const Bytes part = piece % 3 == 0 ? randomBytes(40'000, random) : piece % 3 == 1 ? grain(40'000, random)
-                                                                                        : drawn(40'000);
+        const Bytes part = piece % 3 == 0   ? randomBytes(40'000, random)
+                           : piece % 3 == 1 ? grain(40'000, random)
+                                            : drawn(40'000);
         patchwork.insert(patchwork.end(), part.begin(), part.end());
     }
     const Case cases[] = {
@@ -122,10 +134,7 @@ TEST(FilteredDeflate, InflatesToItsInputWhateverItHolds) {
         {"a patchwork of all three", patchwork},
     };
     for (const Case& c : cases) {
-        Scratch scratch;
-        const auto stream = deflateFiltered(c.input.data(), c.input.size(), scratch);
-        ASSERT_TRUE(stream.ok()) << c.what << ": " << stream.error().message();
-        const auto inflated = inflateRaw(*stream, c.input.size());
+        const auto inflated = inflateRaw(filteredStream(c.input), c.input.size());
         ASSERT_TRUE(inflated.has_value()) << c.what;
         EXPECT_TRUE(*inflated == c.input) << c.what;
     }
@@ -134,10 +143,9 @@ TEST(FilteredDeflate, InflatesToItsInputWhateverItHolds) {
 TEST(FilteredDeflate, RandomBytesCostLittleMoreThanThemselves) {
     std::mt19937 random(7);
     const Bytes input = randomBytes(1 << 20, random);
-    Scratch scratch;
-    const auto stream = deflateFiltered(input.data(), input.size(), scratch);
-    ASSERT_TRUE(stream.ok()) << stream.error().message();
-    EXPECT_LE(stream->size(), input.size() + input.size() / 1000);
+    const Bytes stream = filteredStream(input);
+    ASSERT_FALSE(stream.empty());
+    EXPECT_LE(stream.size(), input.size() + input.size() / 1000);
 }
 
 // Text as its filtered rows look: words of a small vocabulary, spelt with few byte values, so that three bytes
@@ -164,10 +172,9 @@ Bytes text(std::size_t size, std::mt19937& random) {
 TEST(FilteredDeflate, IsShorterThanLibpngsCompressionOnText) {
     std::mt19937 random(9);
     const Bytes input = text(1 << 20, random);
-    Scratch scratch;
-    const auto stream = deflateFiltered(input.data(), input.size(), scratch);
-    ASSERT_TRUE(stream.ok()) << stream.error().message();
-    EXPECT_LT(stream->size(), deflatedByZlib(input, Z_FILTERED).size());
+    const Bytes stream = filteredStream(input);
+    ASSERT_FALSE(stream.empty());
+    EXPECT_LT(stream.size(), deflatedByZlib(input, Z_FILTERED).size());
 }
 
 }  // namespace
