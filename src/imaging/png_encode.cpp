@@ -270,8 +270,6 @@ Result<Bytes> deflateAsLibpng(const FilteredRows& rows, Scratch& into) {
 constexpr std::size_t kBandRows = 8;
 constexpr std::size_t kBandEvery = 16 * kBandRows;
 constexpr std::size_t kMinimumBands = 16;
-// What a fast way must save on the bands before it is trusted to save on the whole image.
-constexpr std::size_t kTrustedGainPercent = 1;
 
 Result<Bytes> sampleBands(const FilteredRows& rows, Scratch& into) {
     const std::size_t bands = std::max(kMinimumBands, rows.count() / kBandEvery);
@@ -304,6 +302,18 @@ Result<Bytes> wrappedAsZlib(std::span<const std::uint8_t> stream, const Bytes& i
     return out;
 }
 
+// What a way must save on the bands, in thousandths of libpng's compression, before it is trusted to save on the whole
+// image. libdeflate parses and cuts blocks its own way, so that bands and the whole image can tell different stories:
+// on 80 screens and shrunk copies, recorded and held out, its gain on the whole was at times only half its gain on the
+// bands. The search like libpng's parses and cuts blocks as zlib does, so that its bands compare like with like: on
+// the same screens its gain on the whole was never more than 0.31 % below its gain on the bands.
+constexpr std::size_t kTrustedGainPermille = 10;
+constexpr std::size_t kTrustedGainPermilleParsedAsZlib = 5;
+
+std::size_t trustedGainPermille(const Compression& way) {
+    return way.kind == Compression::Kind::Filtered ? kTrustedGainPermilleParsedAsZlib : kTrustedGainPermille;
+}
+
 // The input compressed the given way.
 Result<Bytes> compress(const Compression& way, const Bytes& input, EncodeScratch& scratch, Scratch& into) {
     switch (way.kind) {
@@ -333,7 +343,7 @@ Result<Bytes> deflateUnlessLibpngWins(const FilteredRows& rows, const Compressio
     for (const Compression& way : {fast, Compression{Compression::Kind::Filtered, 0}}) {
         auto trial = compress(way, *bands, scratch, scratch.probe);
         if (!trial) return trial.error();
-        if (trial->size * 100 <= libpngSize * (100 - kTrustedGainPercent)) {
+        if (trial->size * 1000 <= libpngSize * (1000 - trustedGainPermille(way))) {
             return compress(way, rows.bytes, scratch, scratch.compressed);
         }
     }
