@@ -310,7 +310,11 @@ Result<Bytes> wrappedAsZlib(std::span<const std::uint8_t> stream, const Bytes& i
 constexpr std::size_t kTrustedGainPermille = 10;
 constexpr std::size_t kTrustedGainPermilleParsedAsZlib = 5;
 
-std::size_t trustedGainPermille(const Compression& way) {
+// Bands that libpng's compression cannot shorten at all (noise) are stored by every way, and then the stored blocks'
+// framing decides, not a parse: libdeflate's blocks hold four times as much as zlib's, so that any gain on such bands
+// is a gain on the whole image too.
+std::size_t trustedGainPermille(const Compression& way, bool bandsIncompressible) {
+    if (bandsIncompressible) return 0;
     return way.kind == Compression::Kind::Filtered ? kTrustedGainPermilleParsedAsZlib : kTrustedGainPermille;
 }
 
@@ -340,10 +344,11 @@ Result<Bytes> deflateUnlessLibpngWins(const FilteredRows& rows, const Compressio
     auto libpngWay = deflateWithZlib(*bands, Z_FILTERED, scratch.probe);
     if (!libpngWay) return libpngWay;
     const std::size_t libpngSize = libpngWay->size;
+    const bool incompressible = libpngSize >= bands->size;
     for (const Compression& way : {fast, Compression{Compression::Kind::Filtered, 0}}) {
         auto trial = compress(way, *bands, scratch, scratch.probe);
         if (!trial) return trial.error();
-        if (trial->size * 1000 <= libpngSize * (1000 - trustedGainPermille(way))) {
+        if (trial->size * 1000 <= libpngSize * (1000 - trustedGainPermille(way, incompressible))) {
             return compress(way, rows.bytes, scratch, scratch.compressed);
         }
     }

@@ -2,6 +2,8 @@
 // recorded from real programs and made here, and the shrunk copies the upload sends.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -39,6 +41,15 @@ void addFrames(std::vector<Screen>& screens, const std::vector<std::filesystem::
     }
 }
 
+// Noise whose sampled rows do not compress at all, with a strip of a real screen between those rows: where the
+// samples show nothing to compress, the encoder's choice may rest on how stored blocks are framed, and the strip must
+// not tip the whole image over libpng's size.
+RgbaImage noiseAroundStrip(const RgbaImage& screen, int firstRow, int rows) {
+    RgbaImage noise = test::content("noise", screen.width, screen.height);
+    for (int y = firstRow; y < firstRow + rows; ++y) std::copy_n(screen.row(y), screen.stride(), noise.row(y));
+    return noise;
+}
+
 // A photograph as the desktop's background once came out 1.14 times libpng's size: the choices made on a sample of
 // the rows had been tuned on other screens. Flat screens with a few distinct rows once came out larger too.
 TEST(PngCodec, NeverLargerThanLibpngDefaults) {
@@ -51,6 +62,11 @@ TEST(PngCodec, NeverLargerThanLibpngDefaults) {
     // Made by the captured_frames fixture: none would leave the real screens untested.
     ASSERT_FALSE(recorded.empty()) << "no recorded screens in " << QV_CAPTURED_FRAMES;
     addFrames(screens, recorded);
+    for (const char* scene : {"desktop-photo-1080.png", "terminal-1080.png"}) {
+        auto frame = decodePngFile(std::filesystem::path(QV_CAPTURED_FRAMES) / scene);
+        ASSERT_TRUE(frame.ok()) << scene << ": " << frame.error().message();
+        screens.emplace_back(std::string("noise around a strip of ") + scene, noiseAroundStrip(*frame, 40, 20));
+    }
     for (const auto& [label, image] : screens) {
         auto png = encodePngToBytes(image);
         ASSERT_TRUE(png.ok()) << label << ": " << png.error().message();
