@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -62,10 +61,12 @@ TEST(PngCodec, NeverLargerThanLibpngDefaults) {
     // Made by the captured_frames fixture: none would leave the real screens untested.
     ASSERT_FALSE(recorded.empty()) << "no recorded screens in " << QV_CAPTURED_FRAMES;
     addFrames(screens, recorded);
-    for (const char* scene : {"desktop-photo-1080.png", "terminal-1080.png"}) {
-        auto frame = decodePngFile(std::filesystem::path(QV_CAPTURED_FRAMES) / scene);
-        ASSERT_TRUE(frame.ok()) << scene << ": " << frame.error().message();
-        screens.emplace_back(std::string("noise around a strip of ") + scene, noiseAroundStrip(*frame, 40, 20));
+    for (const std::string scene : {"desktop-photo-1080.png", "terminal-1080.png"}) {
+        const auto recordedScreen =
+            std::find_if(screens.begin(), screens.end(), [&](const Screen& screen) { return screen.first == scene; });
+        ASSERT_NE(recordedScreen, screens.end()) << "no recorded " << scene;
+        RgbaImage noise = noiseAroundStrip(recordedScreen->second, 40, 20);
+        screens.emplace_back("noise around a strip of " + scene, std::move(noise));
     }
     for (const auto& [label, image] : screens) {
         auto png = encodePngToBytes(image);
